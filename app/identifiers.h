@@ -1,0 +1,22 @@
+// Message, timer, hotkey and menu numbers shared across the program.
+#pragma once
+#include <windows.h>
+
+const UINT WM_TRAY_CALLBACK = WM_APP + 1;   // tray icon callback
+const UINT WM_WHEEL_REQUEST = WM_APP + 2;   // posted by the mouse hook
+
+const UINT_PTR TIMER_OSD_HIDE = 1;
+const UINT_PTR TIMER_SWEEP = 2;
+const UINT OSD_HIDE_DELAY_MS = 1100;
+const UINT SWEEP_INTERVAL_MS = 5000;
+
+const int HOTKEY_MORE_TRANSPARENT = 1;
+const int HOTKEY_MORE_SOLID = 2;
+const int HOTKEY_FULLY_SOLID = 3;
+const int HOTKEY_GHOST = 4;
+
+const UINT IDM_RESET_ALL = 100;
+const UINT IDM_AUTOSTART = 101;
+const UINT IDM_HOW_TO_USE = 102;
+const UINT IDM_EXIT = 103;
+const UINT IDM_RESET_WINDOW_BASE = 1000;

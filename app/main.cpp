@@ -1,0 +1,151 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "app/identifiers.h"
+#include "app/process_values.h"
+#include "app/registry_settings.h"
+#include "engine/tracked_windows.h"
+#include "feedback/osd.h"
+#include "feedback/tray.h"
+#include "input/input.h"
+
+static const wchar_t MAIN_CLASS[] = L"HalvaneMain";
+
+typedef BOOL(WINAPI *SetDpiAwarenessContextFn)(DPI_AWARENESS_CONTEXT);
+
+static void SetDpiAwareness()
+{
+    // Looked up by name: the executable must also start where the function does not exist.
+    FARPROC found = GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext");
+    SetDpiAwarenessContextFn setContext = (SetDpiAwarenessContextFn)(void *)found;
+    if (!setContext || !setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
+        SetProcessDPIAware();
+}
+
+static void ReadScreenDpi()
+{
+    HDC screen = GetDC(NULL);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(NULL, screen);
+    g_screenDpi = dpi > 95 ? dpi : 96;
+}
+
+static void ShutDown()
+{
+    RestoreAllWindows();
+    RemoveWheelHook();
+    UnregisterAllHotkeys();
+    RemoveTrayIcon();
+    PostQuitMessage(0);
+}
+
+static void HandleTimer(WPARAM id)
+{
+    if (id == TIMER_OSD_HIDE)
+        HideOsd();
+    else if (id == TIMER_SWEEP)
+        SweepDeadWindows();
+}
+
+static LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Registered at run time, so it cannot be a case label; 0 until registered matches nothing.
+    if (g_taskbarCreatedMessage != 0 && message == g_taskbarCreatedMessage) {
+        AddTrayIcon();
+        return 0;
+    }
+    switch (message) {
+    case WM_DESTROY:
+        ShutDown();
+        return 0;
+    case WM_QUERYENDSESSION:
+        RestoreAllWindows();
+        return TRUE;
+    case WM_COMMAND:
+        HandleMenuCommand(LOWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        HandleTimer(wParam);
+        return 0;
+    case WM_HOTKEY:
+        HandleHotkey(wParam);
+        return 0;
+    case WM_TRAY_CALLBACK:
+        HandleTrayCallback(lParam);
+        return 0;
+    case WM_WHEEL_REQUEST:
+        HandleWheelRequest((HWND)wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+static void RegisterMainClass()
+{
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = MainWindowProc;
+    wc.hInstance = g_instance;
+    wc.hIcon = LoadIconW(g_instance, MAKEINTRESOURCEW(1));
+    wc.lpszClassName = MAIN_CLASS;
+    RegisterClassExW(&wc);
+}
+
+// Not a message-only window: those miss the TaskbarCreated broadcast and WM_QUERYENDSESSION.
+static void CreateMainWindow()
+{
+    g_mainWindow = CreateWindowExW(0, MAIN_CLASS, L"Halvane", 0, 0, 0, 0, 0, NULL, NULL, g_instance,
+                                   NULL);
+}
+
+static void RunMessageLoop()
+{
+    MSG msg;
+    while (GetMessageW(&msg, NULL, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+static void ReleaseProcessResources(HANDLE mutex)
+{
+    if (g_osdFont)
+        DeleteObject(g_osdFont);
+    if (mutex) {
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }
+}
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
+{
+    g_instance = instance;
+    // No namespace prefix: one copy per logon session.
+    HANDLE mutex = CreateMutexW(NULL, TRUE, L"Halvane_SingleInstance_Mutex");
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        MessageBoxW(NULL, L"Halvane is already running. Look for its icon in the system tray.",
+                    L"Halvane", MB_ICONINFORMATION);
+        return 0;
+    }
+    SetDpiAwareness();
+    ReadScreenDpi();
+    CreateOsdFont();
+    RegisterMainClass();
+    RegisterOsdClass();
+    CreateMainWindow();
+    // Without the main window nothing could reach the program or end its loop.
+    if (!g_mainWindow) {
+        ReleaseProcessResources(mutex);
+        return 0;
+    }
+    CreateOsdWindow();
+    g_taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+    AddTrayIcon();
+    bool hotkeysRegistered = RegisterAllHotkeys();
+    InstallWheelHook();
+    SetTimer(g_mainWindow, TIMER_SWEEP, SWEEP_INTERVAL_MS, NULL);
+    ShowStartupNotice(CheckFirstRun(), hotkeysRegistered);
+    RunMessageLoop();
+    ReleaseProcessResources(mutex);
+    return 0;
+}

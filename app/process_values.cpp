@@ -1,0 +1,10 @@
+#include "app/process_values.h"
+
+HINSTANCE g_instance;
+int g_screenDpi = 96;
+HFONT g_osdFont;
+HWND g_mainWindow;
+HWND g_osdWindow;
+UINT g_taskbarCreatedMessage;
+HHOOK g_mouseHook;
+NOTIFYICONDATAW g_trayIcon;

@@ -1,0 +1,9 @@
+// What the user can do to one window: step, reset, ghost mode.
+#pragma once
+#include "engine/tracked_windows.h"
+
+bool IsEligibleTarget(HWND hwnd);
+void ApplyOpacity(const TrackedWindow *slot);
+void StepOpacity(HWND target, int deltaPercent);
+void ResetToSolid(HWND target);
+void ToggleGhostMode(HWND target);

@@ -1,0 +1,35 @@
+// The table of windows the program has changed, with their state from before.
+#pragma once
+#include <windows.h>
+
+const int MAX_TRACKED_WINDOWS = 128;
+
+// SetWindowPos flags that move a window between z-order bands and nothing else.
+const UINT Z_ORDER_ONLY = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
+
+struct TrackedWindow {
+    UINT inUse;
+    HWND hwnd;
+    LONG savedExStyle;
+    UINT wasLayered;
+    BYTE savedAlpha;
+    DWORD savedLayeredFlags;
+    COLORREF savedColorKey;
+    int opacityPercent;
+    UINT ghost;
+    UINT wasTopmost;
+};
+
+extern TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];
+
+extern const wchar_t TEXT_DRAWS_OWN_TRANSPARENCY[];
+extern const wchar_t TEXT_TOO_MANY_WINDOWS[];
+
+int PercentFromAlpha(BYTE alpha);
+BYTE AlphaFromPercent(int percent);
+
+TrackedWindow *FindTrackedWindow(HWND hwnd);
+TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText);
+void RestoreTrackedWindow(TrackedWindow *slot);
+void RestoreAllWindows();
+void SweepDeadWindows();

@@ -1,0 +1,11 @@
+// The on-screen display that confirms each change.
+#pragma once
+#include <windows.h>
+
+int ScaleForDpi(int value);
+void CreateOsdFont();
+void RegisterOsdClass();
+void CreateOsdWindow();
+void ShowOsd(HWND window, const wchar_t *text);
+void HideOsd();
+LRESULT CALLBACK OsdWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,13 @@
+// Tray icon, start-up balloons, popup menu and its commands.
+#pragma once
+#include <windows.h>
+
+extern const wchar_t HELP_TEXT[];
+
+BOOL AddTrayIcon();
+void RemoveTrayIcon();
+void ShowBalloon(const wchar_t *title, const wchar_t *text);
+void ShowStartupNotice(bool firstRun, bool hotkeysRegistered);
+void ShowTrayMenu();
+void HandleTrayCallback(LPARAM lParam);
+void HandleMenuCommand(UINT id);

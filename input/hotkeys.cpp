@@ -1,0 +1,57 @@
+#include "input/input.h"
+
+#include "app/identifiers.h"
+#include "app/process_values.h"
+#include "engine/opacity_commands.h"
+
+struct HotkeyBinding {
+    int id;
+    UINT vk;
+};
+
+static const HotkeyBinding HOTKEYS[] = {
+    {HOTKEY_MORE_TRANSPARENT, VK_NEXT},
+    {HOTKEY_MORE_SOLID, VK_PRIOR},
+    {HOTKEY_FULLY_SOLID, VK_HOME},
+    {HOTKEY_GHOST, VK_END},
+};
+
+// MOD_NOREPEAT: a held combination is one command, not a stream.
+static const UINT HOTKEY_MODIFIERS = MOD_CONTROL | MOD_ALT | MOD_NOREPEAT;
+
+bool RegisterAllHotkeys()
+{
+    bool all = true;
+    for (const HotkeyBinding &hotkey : HOTKEYS) {
+        if (!RegisterHotKey(g_mainWindow, hotkey.id, HOTKEY_MODIFIERS, hotkey.vk))
+            all = false;
+    }
+    return all;
+}
+
+void UnregisterAllHotkeys()
+{
+    for (const HotkeyBinding &hotkey : HOTKEYS)
+        UnregisterHotKey(g_mainWindow, hotkey.id);
+}
+
+void HandleHotkey(WPARAM id)
+{
+    HWND target = GetForegroundWindow();
+    if (target)
+        target = GetAncestor(target, GA_ROOT);
+    switch (id) {
+    case HOTKEY_MORE_TRANSPARENT:
+        StepOpacity(target, -5);
+        break;
+    case HOTKEY_MORE_SOLID:
+        StepOpacity(target, 5);
+        break;
+    case HOTKEY_FULLY_SOLID:
+        ResetToSolid(target);
+        break;
+    case HOTKEY_GHOST:
+        ToggleGhostMode(target);
+        break;
+    }
+}

@@ -1,0 +1,12 @@
+// Ctrl+Shift+wheel hook and the four Ctrl+Alt hotkeys.
+#pragma once
+#include <windows.h>
+
+LRESULT CALLBACK MouseWheelHook(int code, WPARAM wParam, LPARAM lParam);
+void InstallWheelHook();
+void RemoveWheelHook();
+void HandleWheelRequest(HWND target, LPARAM lParam);
+
+bool RegisterAllHotkeys();
+void UnregisterAllHotkeys();
+void HandleHotkey(WPARAM id);
