@@ -76,10 +76,12 @@ void StepOpacity(HWND target, int deltaPercent)
     slot->opacityPercent = (int)wanted;
 
     ApplyOpacity(slot);
+    if (!ChangeTookEffect(slot)) {
+        ShowOsd(target, TEXT_CANT_CHANGE);
+        return;
+    }
     wchar_t text[64];
-    if (!ChangeTookEffect(slot))
-        swprintf(text, 64, L"%ls", TEXT_CANT_CHANGE);
-    else if (slot->ghost)
+    if (slot->ghost)
         swprintf(text, 64, L"Opacity %d%%  (ghost)", slot->opacityPercent);
     else
         swprintf(text, 64, L"Opacity %d%%", slot->opacityPercent);

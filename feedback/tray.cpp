@@ -107,11 +107,11 @@ void ShowTrayMenu()
 
     POINT cursor = {0, 0};
     GetCursorPos(&cursor);
-    // Without the foreground the menu would not close when the user clicks elsewhere.
+    // A menu whose owner is not in the foreground does not close when the user clicks elsewhere.
     SetForegroundWindow(g_mainWindow);
     TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, g_mainWindow,
                    NULL);
-    // Lets the menu's own loop see a message after closing, as the shell expects.
+    // Forces the task switch that lets the menu work again the next time it opens.
     PostMessageW(g_mainWindow, WM_NULL, 0, 0);
     DestroyMenu(menu);
 }
