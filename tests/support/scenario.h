@@ -1,0 +1,55 @@
+// Running the whole program in the simulated desktop, and reading back what it showed.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "simwin/simwin.h"
+
+// Every test starts from a fresh desktop; the program's globals are fresh because CTest runs each
+// test in a process of its own.
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override { sim::ResetDesktop(); }
+};
+
+inline HWND MainWindow() { return sim::FindWindowOfClass(L"HalvaneMain"); }
+inline HWND OsdWindow() { return sim::FindWindowOfClass(L"HalvaneOSD"); }
+
+// The user closes the program the way another program would: WM_CLOSE to the main window.
+inline std::function<void()> ExitProgram() { return sim::act::CloseWindowOfClass(L"HalvaneMain"); }
+
+// Plays the actions while the program runs, then closes it; returns the program's result.
+inline sim::ProgramResult RunScenario(std::initializer_list<std::function<void()>> actions)
+{
+    sim::PushActions(actions);
+    sim::PushAction(ExitProgram());
+    return sim::RunProgram();
+}
+
+// Every text the OSD drew, in order, from the call log.
+inline std::vector<std::wstring> OsdTextsDrawn()
+{
+    std::vector<std::wstring> texts;
+    for (const sim::Call &call : sim::CallLog()) {
+        if (call.name == "DrawTextW" && !call.texts.empty())
+            texts.push_back(call.texts[0]);
+    }
+    return texts;
+}
+
+// The text of the OSD's latest paint, or empty when it never painted.
+inline std::wstring LastOsdText()
+{
+    HWND osd = OsdWindow();
+    if (!osd)
+        return L"";
+    for (const sim::PaintOp &op : sim::PaintOpsOf(osd)) {
+        if (op.kind == sim::PaintOp::Text)
+            return op.text;
+    }
+    return L"";
+}
