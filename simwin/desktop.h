@@ -1,0 +1,279 @@
+// Internal state of the simulated desktop, shared by the simwin/*.cpp files (not for tests).
+#pragma once
+#include "simwin.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim::detail {
+
+struct WindowRec {
+    HWND handle = nullptr;
+    DWORD pid = 0;
+    std::wstring className;
+    std::wstring title;
+    RECT rect{};
+    LONG style = 0;
+    LONG exStyle = 0;
+    HWND parent = nullptr;
+    std::vector<HWND> children;  // top first
+    bool alive = true;
+    bool beingDestroyed = false;
+    bool layeredSet = false;
+    COLORREF colorKey = 0;
+    BYTE alpha = 255;
+    DWORD layeredFlags = 0;
+    bool perPixel = false;
+    bool refusesStyleChanges = false;
+    WNDPROC proc = nullptr;      // program windows and the desktop's own boxes/menus
+    HBRUSH classBrush = nullptr;
+    HINSTANCE instance = nullptr;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    bool invalid = false;
+    bool erasePending = false;
+    bool painting = false;
+    HRGN region = nullptr;
+    int redrawCount = 0;
+    int paintsBegun = 0;
+    int paintsEnded = 0;
+    int paintMismatches = 0;
+    std::vector<ReceivedMessage> received;
+    std::vector<PaintOp> paintOps;
+};
+
+struct ClassRec {
+    std::wstring name;
+    WNDCLASSEXW wc{};
+    ATOM atom = 0;
+};
+
+struct TimerRec {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    uint64_t due = 0;
+    TIMERPROC proc = nullptr;
+    uint64_t order = 0;
+};
+
+struct HookRec {
+    HHOOK handle = nullptr;
+    int idHook = 0;
+    HOOKPROC proc = nullptr;
+    DWORD pid = 0;
+    HookAnswer otherAnswer = HookAnswer::PassOn;
+    int calls = 0;
+};
+
+struct HookRun {
+    std::vector<HHOOK> chain;
+    size_t position = 0;
+};
+
+struct HotkeyRec {
+    HWND hwnd = nullptr;
+    int id = 0;
+    UINT modifiers = 0;  // without MOD_NOREPEAT
+    UINT vk = 0;
+    bool noRepeat = false;
+    DWORD pid = 0;
+};
+
+enum class GdiKind { Font, Brush, Region, Icon, Cursor };
+
+struct GdiObject {
+    GdiKind kind = GdiKind::Font;
+    FontInfo font;
+    COLORREF color = 0;
+    RegionInfo region{};
+    HWND ownerWindow = nullptr;  // a region handed to SetWindowRgn belongs to the system
+    bool stock = false;          // shared or stock: never counted as live, deleting it does nothing
+    int cx = 0, cy = 0;          // icon size
+};
+
+struct DcRec {
+    HWND hwnd = nullptr;
+    HGDIOBJ font = nullptr;
+    HGDIOBJ brush = nullptr;
+    COLORREF textColor = 0;
+    int bkMode = OPAQUE;
+    bool fromPaint = false;
+};
+
+struct MutexRec {
+    DWORD ownerPid = 0;
+    int ownerCount = 0;
+    int programHandles = 0;
+    bool heldByOther = false;
+};
+
+struct MenuRec {
+    std::vector<MenuItem> items;
+};
+
+struct TrayIconRec {
+    NOTIFYICONDATAW data{};
+};
+
+struct RegValueRec {
+    std::wstring name;
+    RegValue value;
+};
+
+struct RegKey {
+    std::wstring name;
+    std::map<std::wstring, std::unique_ptr<RegKey>> subkeys;  // keyed by lower-case name
+    std::map<std::wstring, RegValueRec> values;               // keyed by lower-case name
+};
+
+struct OpenKey {
+    std::wstring path;  // below HKEY_CURRENT_USER, lower case
+    REGSAM access = 0;
+};
+
+struct Failure {
+    DWORD error = 0;
+    int remaining = -1;  // -1: every call
+};
+
+struct ProcessEnded {
+    int exitCode;
+};
+
+struct Desktop {
+    uintptr_t nextHandle = 0x10000;
+    DWORD lastError = 0;
+    uint64_t now = 0;
+    uint64_t clockTarget = 0;
+    int loopDepth = 0;
+
+    std::map<uintptr_t, WindowRec> windows;
+    std::vector<HWND> zorder;  // top-level windows, top first, topmost band in front
+    HWND desktopWindow = nullptr;
+    std::vector<ClassRec> classes;
+    ATOM nextAtom = 0xC000;
+    std::map<std::wstring, UINT> registeredMessages;  // lower-case name
+    UINT nextRegisteredMessage = 0xC000;
+
+    std::deque<MSG> posted;
+    bool quitPending = false;
+    int quitCode = 0;
+    std::vector<TimerRec> timers;
+    uint64_t timerOrder = 0;
+    std::deque<std::function<void()>> script;
+
+    POINT cursor{960, 540};
+    std::map<int, bool> keysDown;
+    HWND foreground = nullptr;
+    std::vector<HookRec> hooks;  // most recent first
+    std::vector<HookRun> hookRuns;
+    std::vector<HotkeyRec> hotkeys;
+
+    std::vector<Monitor> monitors;
+    std::vector<HMONITOR> monitorHandles;  // one per monitor, same order
+    int screenDpi = 96;
+    DpiAwareness awareness = DpiAwareness::Unaware;
+    bool dpiContextFunctionPresent = true;
+    BOOL dpiContextFunctionResult = TRUE;
+    int setProcessDpiAwareCalls = 0;
+
+    std::map<uintptr_t, GdiObject> gdiObjects;
+    std::map<uintptr_t, DcRec> dcs;
+    HGDIOBJ stockFont = nullptr;
+    std::map<uintptr_t, HICON> sharedIcons;  // LoadIconW/LoadCursorW resources, by kind and id
+    std::vector<FontInfo> fontsCreated;
+
+    std::map<std::wstring, MutexRec> mutexes;       // lower-case name
+    std::map<uintptr_t, std::wstring> mutexHandles;  // program's handles
+    std::wstring modulePath = L"C:\\Program Files\\Halvane\\Halvane.exe";
+    HINSTANCE programInstance = nullptr;
+    HMODULE user32 = nullptr;
+    HMODULE kernel32 = nullptr;
+    bool programRunning = false;
+
+    RegKey hkcu;
+    std::map<uintptr_t, OpenKey> openKeys;
+
+    bool taskbarRunning = true;
+    std::vector<TrayIconRec> trayIcons;
+    std::map<DWORD, NOTIFYICONDATAW> lastTrayRecords;
+    std::vector<Balloon> balloons;
+    POINT trayClickPoint{1850, 1060};
+
+    std::map<uintptr_t, MenuRec> menus;
+    std::vector<MenuShown> menusShown;
+    bool menuTracking = false;
+    std::vector<MessageBoxShown> boxesShown;
+    std::vector<size_t> openBoxes;  // indexes into boxesShown, innermost last
+
+    std::vector<SessionAnswer> sessionAnswers;
+    std::map<std::string, Failure> failures;
+    std::vector<Call> callLog;
+};
+
+Desktop &D();
+
+// Handles: one counter for every kind, so no two objects ever share a value and none is reused.
+uintptr_t NewHandleValue();
+template <class H> H NewHandle() { return reinterpret_cast<H>(NewHandleValue()); }
+inline uintptr_t Key(const void *handle) { return reinterpret_cast<uintptr_t>(handle); }
+
+// Call log and failure injection.
+struct LogArg {
+    LogArg(long long n) : number(n) {}
+    LogArg(const void *p) : number(static_cast<long long>(reinterpret_cast<uintptr_t>(p))) {}
+    LogArg(const wchar_t *t, bool) : isText(true), text(t ? t : L"") {}
+    bool isText = false;
+    long long number = 0;
+    std::wstring text;
+};
+inline LogArg Text(const wchar_t *t) { return LogArg(t, true); }
+LogArg ResourceName(const wchar_t *name);
+void Log(const char *name, HWND hwnd, std::initializer_list<LogArg> args = {});
+bool Injected(const char *name, DWORD *error);
+void Fail(DWORD error);  // SetLastError on behalf of a failing call
+
+// Text helpers.
+std::wstring Lower(const std::wstring &text);
+bool SameText(const std::wstring &a, const std::wstring &b);
+int CopyOut(const std::wstring &text, wchar_t *buffer, int size);
+
+// Windows.
+WindowRec *Find(HWND hwnd);  // live windows only
+WindowRec &Create(WindowRec rec, bool topmost);
+bool IsProgramWindow(const WindowRec &w);
+bool IsVisible(const WindowRec &w);
+HWND RootOf(HWND hwnd);
+void DestroyTree(HWND hwnd, bool sendMessages);
+void PlaceInZOrder(HWND hwnd, HWND insertAfter);
+void SetTopmost(WindowRec &w, bool topmost);
+void ApplyExStyle(WindowRec &w, LONG exStyle);
+void ReclaimProgramProcess();
+
+// Messages.
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPid);
+bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPid);
+LRESULT Deliver(const MSG &msg);
+LRESULT DefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool FetchReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax);
+void PlayNextAction(const char *where);
+bool RunModalLoop(const std::function<bool()> &open, const char *where);
+void Invalidate(WindowRec &w, bool erase);
+void PaintNow(WindowRec &w);
+void RemoveTimersOf(HWND hwnd);
+void RemoveHotkeysOf(HWND hwnd);
+void FreeRegion(HRGN region);
+void InitRegistry();
+void InitGdi();
+void InitKernel();
+void CloseProgramMutexHandles();
+void RemoveProgramHooks();
+int EffectiveDpi();
+HWND HitWindow(POINT pt);
+
+}  // namespace sim::detail

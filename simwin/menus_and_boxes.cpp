@@ -1,0 +1,220 @@
+// Popup menus and message boxes, each with the modal loop that runs while it is open.
+#include "desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace sim::detail {
+
+static void Abort(const char *what)
+{
+    std::fprintf(stderr, "simwin: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+static MenuShown *OpenMenu()
+{
+    for (MenuShown &m : D().menusShown)
+        if (m.open) return &m;
+    return nullptr;
+}
+
+static void CloseBox(size_t index, int result)
+{
+    MessageBoxShown &box = D().boxesShown[index];
+    if (!box.open) return;
+    box.open = false;
+    box.result = result;
+}
+
+static LRESULT CALLBACK MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        if (MenuShown *m = OpenMenu()) m->open = false;
+        return 0;
+    }
+    return DefaultProc(hwnd, message, wParam, lParam);
+}
+
+static LRESULT CALLBACK BoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    for (size_t i = 0; i < D().boxesShown.size(); ++i) {
+        if (D().boxesShown[i].window != hwnd) continue;
+        if (message == WM_COMMAND) return CloseBox(i, LOWORD(wParam)), 0;
+        if (message == WM_CLOSE) return CloseBox(i, (D().boxesShown[i].type & 0xF) == MB_OK ? IDOK : IDCANCEL), 0;
+    }
+    return DefaultProc(hwnd, message, wParam, lParam);
+}
+
+static HWND CreateSystemWindow(const wchar_t *className, const std::wstring &title, RECT rect, WNDPROC proc,
+                               bool topmost)
+{
+    WindowRec rec;
+    rec.pid = kProgramPid;  // menus and boxes are windows of the thread that opened them
+    rec.className = className;
+    rec.title = title;
+    rec.rect = rect;
+    rec.style = static_cast<LONG>(WS_POPUP | WS_VISIBLE);
+    rec.exStyle = WS_EX_TOOLWINDOW;
+    rec.proc = proc;
+    return Create(std::move(rec), topmost).handle;
+}
+
+}  // namespace sim::detail
+
+using namespace sim;
+using namespace sim::detail;
+
+HMENU WINAPI CreatePopupMenu(void)
+{
+    Log("CreatePopupMenu", nullptr);
+    DWORD error;
+    if (Injected("CreatePopupMenu", &error)) {
+        Fail(error);
+        return nullptr;
+    }
+    HMENU menu = NewHandle<HMENU>();
+    D().menus[Key(menu)] = MenuRec{};
+    return menu;
+}
+
+BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem)
+{
+    bool textual = !(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW));
+    Log("AppendMenuW", nullptr, {menu, flags, static_cast<long long>(idNewItem), Text(textual ? newItem : nullptr)});
+    auto it = D().menus.find(Key(menu));
+    if (it == D().menus.end()) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    it->second.items.push_back({flags, idNewItem, textual && newItem ? newItem : L""});
+    return TRUE;
+}
+
+BOOL WINAPI DestroyMenu(HMENU menu)
+{
+    Log("DestroyMenu", nullptr, {menu});
+    if (!D().menus.erase(Key(menu))) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT *)
+{
+    Log("TrackPopupMenu", owner, {menu, flags, x, y, reserved});
+    auto it = D().menus.find(Key(menu));
+    if (it == D().menus.end()) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    if (!Find(owner)) {
+        Fail(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (D().menuTracking) {
+        Fail(ERROR_POPUP_ALREADY_ACTIVE);
+        return FALSE;
+    }
+    size_t index = D().menusShown.size();
+    D().menusShown.push_back({menu, it->second.items, x, y, flags, owner, RootOf(owner) == D().foreground, true, 0});
+    D().menuTracking = true;
+    bool notify = !(flags & TPM_NONOTIFY);
+    if (notify) {
+        Send(owner, WM_ENTERMENULOOP, TRUE, 0, kSystemPid);
+        Send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0, kSystemPid);
+    }
+    LONG height = 20 * static_cast<LONG>(it->second.items.size()), width = 240;
+    LONG left = (flags & TPM_RIGHTALIGN) ? x - width : (flags & TPM_CENTERALIGN) ? x - width / 2 : x;
+    LONG top = (flags & TPM_BOTTOMALIGN) ? y - height : (flags & TPM_VCENTERALIGN) ? y - height / 2 : y;
+    HWND popup = CreateSystemWindow(L"#32768", L"", {left, top, left + width, top + height}, MenuWindowProc, true);
+    bool ended = RunModalLoop([index] { return D().menusShown[index].open; }, "TrackPopupMenu");
+    D().menusShown[index].open = false;
+    DestroyTree(popup, false);
+    D().menuTracking = false;
+    if (notify && Find(owner)) {
+        Send(owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0, kSystemPid);
+        Send(owner, WM_EXITMENULOOP, TRUE, 0, kSystemPid);
+    }
+    UINT_PTR chosen = ended ? D().menusShown[index].chosen : 0;
+    if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+    if (chosen && notify) Post(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0, kSystemPid);  // after the menu closed
+    return TRUE;
+}
+
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    Log("MessageBoxW", owner, {type, Text(text), Text(caption)});
+    DWORD error;
+    if (Injected("MessageBoxW", &error)) {
+        Fail(error);
+        return 0;
+    }
+    if (owner && !Find(owner)) {
+        Fail(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    std::wstring title = caption ? caption : L"Error";
+    HWND box = CreateSystemWindow(L"#32770", title, {760, 440, 1160, 600}, BoxWindowProc,
+                                  (type & (MB_TOPMOST | MB_SYSTEMMODAL)) != 0);
+    size_t index = D().boxesShown.size();
+    D().boxesShown.push_back({owner, text ? text : L"", title, type, box, true, 0});
+    HWND previous = D().foreground;
+    D().foreground = box;
+    D().openBoxes.push_back(index);
+    RunModalLoop([index] { return D().boxesShown[index].open; }, "MessageBoxW");
+    D().boxesShown[index].open = false;
+    auto &open = D().openBoxes;
+    open.erase(std::remove(open.begin(), open.end(), index), open.end());
+    DestroyTree(box, false);
+    if (D().foreground == box || !Find(D().foreground)) D().foreground = Find(previous) ? previous : nullptr;
+    return D().boxesShown[index].result;
+}
+
+namespace sim {
+
+const std::vector<MenuShown> &MenusShown() { return D().menusShown; }
+
+void ChooseMenuItem(UINT_PTR id)
+{
+    MenuShown *m = OpenMenu();
+    if (!m) Abort("ChooseMenuItem: no menu is open");
+    for (const MenuItem &item : m->items) {
+        if (item.id != id || (item.flags & (MF_SEPARATOR | MF_POPUP))) continue;
+        if (item.flags & (MF_GRAYED | MF_DISABLED)) return;  // a grayed item can't be chosen: the menu stays open
+        m->chosen = id;
+        m->open = false;
+        return;
+    }
+    std::fprintf(stderr, "simwin: ChooseMenuItem(%llu): the open menu has no such item\n",
+                 static_cast<unsigned long long>(id));
+    Abort("ChooseMenuItem: no such item");
+}
+
+void DismissMenu()
+{
+    MenuShown *m = OpenMenu();
+    if (!m) Abort("DismissMenu: no menu is open");
+    m->open = false;
+}
+
+int LiveMenus() { return static_cast<int>(D().menus.size()); }
+
+const std::vector<MessageBoxShown> &MessageBoxesShown() { return D().boxesShown; }
+
+void CloseMessageBox(int result)
+{
+    if (D().openBoxes.empty()) Abort("CloseMessageBox: no message box is open");
+    CloseBox(D().openBoxes.back(), result);
+}
+
+UINT RegisteredMessage(const std::wstring &name)
+{
+    auto it = D().registeredMessages.find(Lower(name));
+    return it == D().registeredMessages.end() ? 0 : it->second;
+}
+
+}  // namespace sim

@@ -1,0 +1,140 @@
+// Monitors and their work areas, system metrics, the process's dpi awareness.
+#include "desktop.h"
+
+#include <algorithm>
+
+namespace sim::detail {
+
+int EffectiveDpi()
+{
+    return D().awareness == DpiAwareness::Unaware ? 96 : D().screenDpi;  // an unaware process sees 96
+}
+
+static long long Overlap(const RECT &a, const RECT &b)
+{
+    long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+static long long Distance(const RECT &a, const RECT &b)
+{
+    long long dx = std::max({0L, static_cast<long>(b.left - a.right), static_cast<long>(a.left - b.right)});
+    long long dy = std::max({0L, static_cast<long>(b.top - a.bottom), static_cast<long>(a.top - b.bottom)});
+    return dx * dx + dy * dy;
+}
+
+static void EnsureMonitorHandles()
+{
+    while (D().monitorHandles.size() < D().monitors.size()) D().monitorHandles.push_back(NewHandle<HMONITOR>());
+}
+
+}  // namespace sim::detail
+
+using namespace sim;
+using namespace sim::detail;
+
+HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD flags)
+{
+    Log("MonitorFromWindow", hwnd, {flags});
+    EnsureMonitorHandles();
+    WindowRec *w = Find(hwnd);
+    if (!w) {
+        Fail(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (D().monitors.empty()) return nullptr;
+    size_t best = 0;
+    long long bestOverlap = 0;
+    for (size_t i = 0; i < D().monitors.size(); ++i) {
+        long long o = Overlap(w->rect, D().monitors[i].rcMonitor);
+        if (o > bestOverlap) best = i, bestOverlap = o;
+    }
+    if (bestOverlap > 0) return D().monitorHandles[best];
+    if (flags == MONITOR_DEFAULTTONULL) return nullptr;
+    if (flags == MONITOR_DEFAULTTOPRIMARY) return D().monitorHandles[0];
+    long long bestDistance = -1;
+    for (size_t i = 0; i < D().monitors.size(); ++i) {
+        long long d = Distance(w->rect, D().monitors[i].rcMonitor);
+        if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
+    }
+    return D().monitorHandles[best];
+}
+
+BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info)
+{
+    Log("GetMonitorInfoW", nullptr, {monitor, info ? info->cbSize : 0});
+    DWORD error;
+    if (Injected("GetMonitorInfoW", &error)) {
+        Fail(error);
+        return FALSE;
+    }
+    const DWORD extendedSize = sizeof(MONITORINFO) + 32 * sizeof(WCHAR);
+    if (!info || (info->cbSize != sizeof(MONITORINFO) && info->cbSize != extendedSize)) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    EnsureMonitorHandles();
+    auto &h = D().monitorHandles;
+    auto it = std::find(h.begin(), h.end(), monitor);
+    if (it == h.end()) {
+        Fail(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    size_t i = static_cast<size_t>(it - h.begin());
+    info->rcMonitor = D().monitors[i].rcMonitor;
+    info->rcWork = D().monitors[i].rcWork;
+    info->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
+}
+
+int WINAPI GetSystemMetrics(int index)
+{
+    Log("GetSystemMetrics", nullptr, {index});
+    RECT primary = D().monitors.empty() ? RECT{} : D().monitors[0].rcMonitor;
+    RECT all = primary;
+    for (const Monitor &m : D().monitors) {
+        all.left = std::min(all.left, m.rcMonitor.left);
+        all.top = std::min(all.top, m.rcMonitor.top);
+        all.right = std::max(all.right, m.rcMonitor.right);
+        all.bottom = std::max(all.bottom, m.rcMonitor.bottom);
+    }
+    int dpi = EffectiveDpi();
+    switch (index) {
+    case SM_CXSCREEN: return primary.right - primary.left;
+    case SM_CYSCREEN: return primary.bottom - primary.top;
+    case SM_CXICON:
+    case SM_CYICON: return 32 * dpi / 96;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16 * dpi / 96;
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32 * dpi / 96;
+    case SM_XVIRTUALSCREEN: return all.left;
+    case SM_YVIRTUALSCREEN: return all.top;
+    case SM_CXVIRTUALSCREEN: return all.right - all.left;
+    case SM_CYVIRTUALSCREEN: return all.bottom - all.top;
+    case SM_CMONITORS: return static_cast<int>(D().monitors.size());
+    default: return 0;
+    }
+}
+
+BOOL WINAPI SetProcessDPIAware(void)
+{
+    Log("SetProcessDPIAware", nullptr);
+    ++D().setProcessDpiAwareCalls;
+    if (D().awareness == DpiAwareness::Unaware) D().awareness = DpiAwareness::SystemAware;
+    return TRUE;
+}
+
+namespace sim {
+
+void SetMonitors(const std::vector<Monitor> &monitors)
+{
+    D().monitors = monitors;
+    D().monitorHandles.clear();
+    EnsureMonitorHandles();
+}
+
+void SetScreenDpi(int dpi) { D().screenDpi = dpi; }
+
+}  // namespace sim

@@ -1,0 +1,322 @@
+// Control of the simulated Windows desktop, for tests only: the program never includes this file.
+// Calls made through this API are not written to the call log; the program's calls to <windows.h> are.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's entry point, so a test can run the whole program (see sim::RunProgram).
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
+
+namespace sim {
+
+const DWORD kProgramPid = 4242;  // the program's process
+const DWORD kOtherPid = 5151;    // default process of foreign windows
+const DWORD kSystemPid = 4;      // owner of the desktop window
+
+// ---- Desktop and program ------------------------------------------------------------------------
+void ResetDesktop();  // fresh state: one 1920x1080 monitor (work area 0,0,1920,1040), 96 dpi, cursor at
+                      // 960,540, clock 0, only the desktop window, HKCU with the Run key, empty call log
+
+struct ProgramResult {
+    int exitCode = -1;            // wWinMain's result, or 0 when the session ended the process
+    bool endedBySession = false;  // EndSession ended the process
+};
+ProgramResult RunEntry(int(WINAPI *entry)(HINSTANCE, HINSTANCE, LPWSTR, int));  // runs entry as RunProgram does
+inline ProgramResult RunProgram() { return RunEntry(&wWinMain); }  // calls wWinMain as process kProgramPid;
+                             // afterwards the process is gone: its windows, timers, hooks, hotkeys and mutex
+                             // handles are reclaimed silently (GDI objects, menus and tray icons stay, to count)
+HINSTANCE ProgramInstance();  // the instance handle wWinMain receives
+
+// ---- Script: what the user does while the program waits -----------------------------------------
+// GetMessageW and the modal loops of TrackPopupMenu and MessageBoxW play the next action whenever
+// nothing is ready; with no action left they print "scenario ran out of actions" and abort.
+void PushAction(std::function<void()> action);                          // append one action
+void PushActions(std::initializer_list<std::function<void()>> actions);  // append several, in order
+size_t PendingActions();                                                // actions not yet played
+void PumpMessages();  // outside any program loop: dispatch whatever is ready now (posted, paint, due timers)
+
+// ---- Foreign windows ----------------------------------------------------------------------------
+struct WindowSpec {
+    DWORD pid = kOtherPid;
+    std::wstring className = L"ForeignWindow";
+    std::wstring title = L"Foreign window";
+    RECT rect = {100, 100, 900, 700};  // screen coordinates, children too
+    LONG style = WS_OVERLAPPEDWINDOW;  // WS_VISIBLE is added unless hidden
+    LONG exStyle = 0;                  // WS_EX_TOPMOST puts it in the topmost band
+    bool hidden = false;
+    bool attributesSet = true;  // with WS_EX_LAYERED: SetLayeredWindowAttributes was called by its owner
+    BYTE alpha = 255;
+    COLORREF colorKey = 0;
+    DWORD layeredFlags = LWA_ALPHA;
+    bool perPixel = false;             // drawn with UpdateLayeredWindow: attributes can't be read or set
+    bool refusesStyleChanges = false;  // SetWindowLongW reports success but nothing changes
+    HWND parent = nullptr;             // a child control of that window (WS_CHILD is added)
+};
+HWND CreateForeignWindow(const WindowSpec &spec);  // placed at the top of its band
+void DestroyForeignWindow(HWND hwnd);              // IsWindow is false afterwards; handles are never reused
+void SetExStyleAsOwner(HWND hwnd, LONG exStyle);   // the owner changes its own style (never refused)
+void SetLayeredAsOwner(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD flags);
+void SetPerPixel(HWND hwnd, bool perPixel);
+void SetRefusesStyleChanges(HWND hwnd, bool refuses);
+void SetWindowRectAsOwner(HWND hwnd, RECT rect);
+void SetTitleAsOwner(HWND hwnd, const std::wstring &title);
+
+// ---- Inspecting windows -------------------------------------------------------------------------
+struct RegionInfo {
+    int left, top, right, bottom;  // CreateRoundRectRgn corners
+    int ellipseWidth, ellipseHeight;
+};
+struct ReceivedMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool posted;   // false: sent
+    DWORD fromPid; // kSystemPid for the desktop's own messages
+};
+struct FontInfo {  // every argument of CreateFontW
+    int height, width, escapement, orientation, weight;
+    DWORD italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily;
+    std::wstring faceName;
+};
+struct PaintOp {
+    enum Kind { Fill, Text } kind;
+    RECT rect;           // FillRect / DrawTextW rectangle
+    COLORREF color;      // brush colour, or the text colour for Text
+    std::wstring text;   // Text: the characters drawn (count applied)
+    int count;           // Text: the count passed
+    UINT format;         // Text: DT_* flags
+    HFONT font;          // Text: font selected into the DC
+    int bkMode;          // Text: background mode
+};
+struct WindowView {
+    bool exists = false;  // false once destroyed or never created
+    DWORD pid = 0;
+    std::wstring className, title;
+    RECT rect{};
+    LONG style = 0, exStyle = 0;
+    HWND parent = nullptr;
+    bool visible = false;   // IsWindowVisible
+    bool topmost = false;   // in the topmost band
+    int zIndex = -1;        // position among top-level windows, 0 = top; -1 for children
+    bool layeredSet = false;  // attributes readable with GetLayeredWindowAttributes
+    BYTE alpha = 0;
+    COLORREF colorKey = 0;
+    DWORD layeredFlags = 0;
+    bool perPixel = false;
+    bool refusesStyleChanges = false;
+    std::optional<RegionInfo> region;  // from SetWindowRgn
+    int redrawCount = 0;   // RedrawWindow calls on it
+    int paintsBegun = 0, paintsEnded = 0, paintMismatches = 0;  // BeginPaint/EndPaint pairing
+    bool invalid = false;  // waiting for WM_PAINT
+};
+WindowView Inspect(HWND hwnd);
+std::vector<HWND> ZOrder();                        // top-level windows, top first
+std::vector<HWND> ProgramWindows();                // live windows of the program, in creation order
+HWND FindWindowOfClass(const std::wstring &className);  // first live window of that class, any process
+const std::vector<ReceivedMessage> &MessagesOf(HWND hwnd);  // every message that reached it
+int CountMessages(HWND hwnd, UINT message);
+const std::vector<PaintOp> &PaintOpsOf(HWND hwnd);  // what its latest BeginPaint..EndPaint drew
+HWND DesktopWindow();
+
+// ---- Input --------------------------------------------------------------------------------------
+void SetCursorPosition(POINT pt);
+void HoldKey(int vk, bool down = true);  // VK_CONTROL reads down when VK_LCONTROL or VK_RCONTROL is, etc.
+void HoldKeys(std::initializer_list<int> vks);
+void ReleaseAllKeys();
+void SetForeground(HWND hwnd);  // any window or null
+bool TurnWheel(POINT pt, int delta, bool horizontal = false);  // moves the cursor there, runs the WH_MOUSE_LL
+                               // chain, delivers WM_MOUSE(H)WHEEL when no hook swallowed it; true: swallowed
+bool MoveMouse(POINT pt);      // the same with WM_MOUSEMOVE
+enum class HookAnswer { PassOn, Swallow };
+HHOOK InstallOtherProcessHook(HookAnswer answer);  // another program's WH_MOUSE_LL hook, newest in the chain
+void RemoveOtherProcessHook(HHOOK hook);
+int OtherHookCalls(HHOOK hook);
+int ProgramHookCount();        // live hooks the program installed
+struct HotkeyView {
+    HWND hwnd;
+    int id;
+    UINT modifiers;  // without MOD_NOREPEAT
+    UINT vk;
+    bool noRepeat;
+    DWORD pid;
+};
+std::vector<HotkeyView> Hotkeys();
+int PressHotkey(UINT modifiers, UINT vk, int repeats = 1);  // posts WM_HOTKEY to the holder; a held key
+                                    // auto-repeats `repeats` times unless MOD_NOREPEAT; returns posts made
+bool TakeHotkey(UINT modifiers, UINT vk);  // registered by another program; false if already held
+
+// ---- Monitors and dpi ---------------------------------------------------------------------------
+struct Monitor {
+    RECT rcMonitor;
+    RECT rcWork;
+};
+void SetMonitors(const std::vector<Monitor> &monitors);  // the first is the primary
+void SetScreenDpi(int dpi);   // what GetDeviceCaps(LOGPIXELSY) reports to a dpi-aware process (96 to an unaware one)
+enum class DpiAwareness { Unaware, SystemAware, PerMonitorV2 };
+DpiAwareness ProcessDpiAwareness();
+int SetProcessDpiAwareCalls();
+void SetDpiContextFunction(bool present, BOOL result = TRUE);  // "SetProcessDpiAwarenessContext" in user32;
+                                                               // Wine's answers FALSE
+// ---- Clock and timers ---------------------------------------------------------------------------
+void AdvanceClock(UINT ms);  // WM_TIMER for every timer as it falls due, in time order, through the
+                             // program's loop (or at once through PumpMessages when no loop runs)
+uint64_t Now();
+struct TimerView {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapse;
+    uint64_t due;
+};
+std::vector<TimerView> Timers();
+std::optional<TimerView> FindTimer(HWND hwnd, UINT_PTR id);
+
+// ---- GDI ----------------------------------------------------------------------------------------
+int LiveFonts();
+int LiveBrushes();
+int LiveRegions();   // regions owned by windows included
+int LiveDCs();       // GetDC/BeginPaint not yet released
+int LiveIcons();     // LoadImageW icons (never freed by the program)
+std::optional<FontInfo> FontOf(HFONT font);
+const std::vector<FontInfo> &FontsCreated();
+
+// ---- Kernel -------------------------------------------------------------------------------------
+void HoldMutexAsOtherProcess(const std::wstring &name);
+bool MutexExists(const std::wstring &name);
+bool MutexOwnedByProgram(const std::wstring &name);
+int ProgramMutexHandles();  // open mutex handles of the program
+void SetModulePath(const std::wstring &path);  // GetModuleFileNameW; default has spaces
+
+// ---- Failure injection --------------------------------------------------------------------------
+// The named call (as in the call log, e.g. "RegCreateKeyExW") fails with `error`; times -1: every call.
+void FailCall(const std::string &name, DWORD error = ERROR_ACCESS_DENIED, int times = -1);
+void StopFailing(const std::string &name);
+
+// ---- Registry (HKEY_CURRENT_USER; paths like L"Software\\Halvane", case-insensitive) ------------
+struct RegValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+void CreateRegKey(const std::wstring &path);
+void DeleteRegKey(const std::wstring &path);  // with everything below it
+bool RegKeyExists(const std::wstring &path);
+void SetRegValue(const std::wstring &path, const std::wstring &name, const RegValue &value);  // creates the key
+void SetRegString(const std::wstring &path, const std::wstring &name, const std::wstring &text,
+                  DWORD type = REG_SZ);  // stored with its terminator, in wchar_t units
+void SetRegDword(const std::wstring &path, const std::wstring &name, DWORD value);
+void DeleteRegValue(const std::wstring &path, const std::wstring &name);
+std::optional<RegValue> GetRegValue(const std::wstring &path, const std::wstring &name);
+std::optional<std::wstring> GetRegString(const std::wstring &path, const std::wstring &name);  // REG_SZ/EXPAND_SZ,
+                                                                                  // up to the first terminator
+std::optional<DWORD> GetRegDword(const std::wstring &path, const std::wstring &name);  // REG_DWORD of 4 bytes
+int OpenRegKeyCount();  // key handles the program holds open
+extern const wchar_t kRunKey[];  // L"Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+
+// ---- Shell: notification area -------------------------------------------------------------------
+struct TrayIconView {
+    HWND hwnd;
+    UINT id;
+    UINT callbackMessage;
+    HICON icon;
+    std::wstring tip;
+    UINT version;
+};
+std::optional<TrayIconView> TrayIcon(HWND hwnd = nullptr, UINT id = 1);  // null hwnd: any window's icon `id`
+int TrayIconCount();
+std::optional<NOTIFYICONDATAW> LastTrayRecord(DWORD operation);  // as last passed with NIM_ADD/MODIFY/DELETE...
+struct Balloon {
+    HWND hwnd;
+    UINT id;
+    std::wstring title, text;
+    DWORD infoFlags;
+};
+const std::vector<Balloon> &Balloons();  // every NIF_INFO that an icon accepted
+void SetTaskbarRunning(bool running);    // down: icons vanish, Shell_NotifyIconW fails; up: "TaskbarCreated"
+void RestartTaskbar();                   // down and up again
+enum class Button { Left, Right };
+bool ClickTrayIcon(Button button = Button::Right, UINT id = 1);  // cursor to the tray point, then the
+                                        // callback with the button's down and up message; false: no icon
+void SetTrayClickPoint(POINT pt);
+
+// ---- Menus and message boxes --------------------------------------------------------------------
+struct MenuItem {
+    UINT flags;
+    UINT_PTR id;
+    std::wstring text;
+};
+struct MenuShown {
+    HMENU menu;
+    std::vector<MenuItem> items;  // as built when TrackPopupMenu was called
+    int x, y;
+    UINT flags;
+    HWND owner;
+    bool ownerWasForeground;
+    bool open;
+    UINT_PTR chosen;  // 0: dismissed or still open
+};
+const std::vector<MenuShown> &MenusShown();
+void ChooseMenuItem(UINT_PTR id);  // in the open menu; a grayed item keeps the menu open
+void DismissMenu();
+int LiveMenus();
+struct MessageBoxShown {
+    HWND owner;
+    std::wstring text, caption;
+    UINT type;
+    HWND window;  // the box, class "#32770", a window of the program's process
+    bool open;
+    int result;
+};
+const std::vector<MessageBoxShown> &MessageBoxesShown();
+void CloseMessageBox(int result = IDOK);  // the innermost open box
+UINT RegisteredMessage(const std::wstring &name);  // 0 if never registered
+
+// ---- Session end and other processes ------------------------------------------------------------
+struct SessionAnswer {
+    HWND hwnd;
+    LRESULT answer;
+};
+void EndSession(bool cancelled, LPARAM reason = 0);  // WM_QUERYENDSESSION to each of the program's top-level
+            // windows; if not cancelled and all said TRUE, WM_ENDSESSION and the process ends (RunProgram returns)
+const std::vector<SessionAnswer> &SessionAnswers();
+LRESULT SendFromOtherProcess(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool PostFromOtherProcess(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Call log -----------------------------------------------------------------------------------
+struct Call {
+    std::string name;
+    HWND hwnd;                      // the window the call is about, if any
+    std::vector<long long> args;    // numeric arguments in order (handles and pointers as numbers)
+    std::vector<std::wstring> texts;  // text arguments in order
+    std::string Describe() const;
+};
+const std::vector<Call> &CallLog();
+void ClearCallLog();
+int CountCalls(const std::string &name);
+int CountCalls(const std::string &name, HWND hwnd);
+int FindCall(const std::string &name, int from = 0);  // index of the first such call at or after `from`, or -1
+std::vector<std::string> CallNames();  // names in order
+std::string DumpCallLog();             // one Describe() per line
+
+// ---- Ready-made script actions ------------------------------------------------------------------
+namespace act {
+std::function<void()> TurnWheel(POINT pt, int delta, bool horizontal = false);
+std::function<void()> PressHotkey(UINT modifiers, UINT vk, int repeats = 1);
+std::function<void()> AdvanceClock(UINT ms);
+std::function<void()> ClickTrayIcon(Button button = Button::Right);
+std::function<void()> ChooseMenuItem(UINT_PTR id);
+std::function<void()> DismissMenu();
+std::function<void()> CloseMessageBox(int result = IDOK);
+std::function<void()> RestartTaskbar();
+std::function<void()> EndSession(bool cancelled);
+std::function<void()> SendFromOtherProcess(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+std::function<void()> PostFromOtherProcess(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+std::function<void()> CloseWindowOfClass(const std::wstring &className);  // WM_CLOSE posted from another process
+}  // namespace act
+
+}  // namespace sim
