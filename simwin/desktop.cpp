@@ -135,7 +135,7 @@ ProgramResult RunEntry(int(WINAPI *entry)(HINSTANCE, HINSTANCE, LPWSTR, int))
         result.endedBySession = true;
     }
     D().programRunning = false;
-    ReclaimProgramProcess();
+    result.leftAtExit = ReclaimProgramProcess();
     return result;
 }
 

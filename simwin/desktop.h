@@ -253,7 +253,7 @@ void DestroyTree(HWND hwnd, bool sendMessages);
 void PlaceInZOrder(HWND hwnd, HWND insertAfter);
 void SetTopmost(WindowRec &w, bool topmost);
 void ApplyExStyle(WindowRec &w, LONG exStyle);
-void ReclaimProgramProcess();
+Leftovers ReclaimProgramProcess();
 
 // Messages.
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPid);

@@ -24,9 +24,18 @@ const DWORD kSystemPid = 4;      // owner of the desktop window
 void ResetDesktop();  // fresh state: one 1920x1080 monitor (work area 0,0,1920,1040), 96 dpi, cursor at
                       // 960,540, clock 0, only the desktop window, HKCU with the Run key, empty call log
 
+struct Leftovers {  // what the program still held when its process ended
+    int windows = 0;
+    int timers = 0;
+    int hooks = 0;
+    int hotkeys = 0;
+    int mutexHandles = 0;
+    int keyHandles = 0;
+};
 struct ProgramResult {
     int exitCode = -1;            // wWinMain's result, or 0 when the session ended the process
     bool endedBySession = false;  // EndSession ended the process
+    Leftovers leftAtExit;
 };
 ProgramResult RunEntry(int(WINAPI *entry)(HINSTANCE, HINSTANCE, LPWSTR, int));  // runs entry as RunProgram does
 inline ProgramResult RunProgram() { return RunEntry(&wWinMain); }  // calls wWinMain as process kProgramPid;

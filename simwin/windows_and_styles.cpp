@@ -165,8 +165,15 @@ void DestroyTree(HWND hwnd, bool sendMessages)
     Finish(hwnd, sendMessages);
 }
 
-void ReclaimProgramProcess()
+Leftovers ReclaimProgramProcess()
 {
+    Leftovers left;
+    for (auto &entry : D().windows) left.windows += entry.second.alive && IsProgramWindow(entry.second);
+    for (const TimerRec &t : D().timers) left.timers += !t.hwnd || (Find(t.hwnd) && IsProgramWindow(*Find(t.hwnd)));
+    left.hooks = ProgramHookCount();
+    for (const HotkeyRec &r : D().hotkeys) left.hotkeys += r.pid == kProgramPid;
+    left.mutexHandles = static_cast<int>(D().mutexHandles.size());
+    left.keyHandles = static_cast<int>(D().openKeys.size());
     for (auto &entry : D().windows)
         if (entry.second.alive && IsProgramWindow(entry.second)) DestroyTree(entry.second.handle, false);
     RemoveProgramHooks();
@@ -183,6 +190,7 @@ void ReclaimProgramProcess()
     D().awareness = DpiAwareness::Unaware;
     D().loopDepth = 0;
     D().openKeys.clear();
+    return left;
 }
 
 static void MoveBy(WindowRec &w, int dx, int dy)
