@@ -251,8 +251,13 @@ bool IsVisible(const WindowRec &w);
 HWND RootOf(HWND hwnd);
 void DestroyTree(HWND hwnd, bool sendMessages);
 void PlaceInZOrder(HWND hwnd, HWND insertAfter);
+void Unlink(HWND hwnd);             // out of the z-order
+void RaiseInBand(WindowRec &w);     // to the top of its band
+void MoveBy(WindowRec &w, int dx, int dy);  // with its children
 void SetTopmost(WindowRec &w, bool topmost);
 void ApplyExStyle(WindowRec &w, LONG exStyle);
+void Show(WindowRec &w, bool show, bool activate);  // WM_SHOWWINDOW, invalidation, activation
+WindowRec *FindOrFail(HWND hwnd);                   // sets ERROR_INVALID_WINDOW_HANDLE when not found
 Leftovers ReclaimProgramProcess();
 
 // Messages.
@@ -268,6 +273,8 @@ void PaintNow(WindowRec &w);
 void RemoveTimersOf(HWND hwnd);
 void RemoveHotkeysOf(HWND hwnd);
 void FreeRegion(HRGN region);
+GdiObject *FindObject(const void *handle);
+DcRec *FindDc(HDC dc);
 void InitRegistry();
 void InitGdi();
 void InitKernel();
