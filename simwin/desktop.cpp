@@ -160,7 +160,21 @@ void PumpMessages()
     }
 }
 
-void FailCall(const std::string &name, DWORD error, int times) { D().failures[name] = Failure{error, times}; }
+void FailCall(const std::string &name, DWORD error, int times)
+{
+    static const char *const honoured[] = {
+        "CreateMutexW", "RegisterClassExW", "CreateWindowExW", "RegisterWindowMessageW", "PostMessageW", "SetTimer",
+        "GetCursorPos", "GetMonitorInfoW", "SetWindowsHookExW", "RegisterHotKey", "GetDC", "CreateFontW",
+        "CreateSolidBrush", "CreateRoundRectRgn", "CreatePopupMenu", "MessageBoxW", "Shell_NotifyIconW",
+        "RegGetValueW", "RegOpenKeyExW", "RegCreateKeyExW", "RegSetValueExW", "RegDeleteValueW"};
+    bool known = false;
+    for (const char *h : honoured) known = known || name == h;
+    if (!known) {  // a failure that nothing would inject is a mistake in the test
+        std::fprintf(stderr, "simwin: FailCall(\"%s\"): no such call can be made to fail\n", name.c_str());
+        std::abort();
+    }
+    D().failures[name] = Failure{error, times};
+}
 
 void StopFailing(const std::string &name) { D().failures.erase(name); }
 

@@ -39,8 +39,8 @@ struct ProgramResult {
 };
 ProgramResult RunEntry(int(WINAPI *entry)(HINSTANCE, HINSTANCE, LPWSTR, int));  // runs entry as RunProgram does
 inline ProgramResult RunProgram() { return RunEntry(&wWinMain); }  // calls wWinMain as process kProgramPid;
-                             // afterwards the process is gone: its windows, timers, hooks, hotkeys and mutex
-                             // handles are reclaimed silently (GDI objects, menus and tray icons stay, to count)
+                             // afterwards the process is gone: its windows, timers, hooks, hotkeys, mutex and key
+                             // handles are reclaimed (counted in leftAtExit); GDI objects, menus, tray icons stay
 HINSTANCE ProgramInstance();  // the instance handle wWinMain receives
 
 // ---- Script: what the user does while the program waits -----------------------------------------
@@ -71,10 +71,10 @@ struct WindowSpec {
 HWND CreateForeignWindow(const WindowSpec &spec);  // placed at the top of its band
 void DestroyForeignWindow(HWND hwnd);              // IsWindow is false afterwards; handles are never reused
 void SetExStyleAsOwner(HWND hwnd, LONG exStyle);   // the owner changes its own style (never refused)
-void SetLayeredAsOwner(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD flags);
-void SetPerPixel(HWND hwnd, bool perPixel);
-void SetRefusesStyleChanges(HWND hwnd, bool refuses);
-void SetWindowRectAsOwner(HWND hwnd, RECT rect);
+void SetLayeredAsOwner(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD flags);  // its own SetLayeredWindowAttributes
+void SetPerPixel(HWND hwnd, bool perPixel);             // it starts or stops drawing with UpdateLayeredWindow
+void SetRefusesStyleChanges(HWND hwnd, bool refuses);   // it starts or stops stripping style changes
+void SetWindowRectAsOwner(HWND hwnd, RECT rect);        // moved or sized by its owner (children move along)
 void SetTitleAsOwner(HWND hwnd, const std::wstring &title);
 
 // ---- Inspecting windows -------------------------------------------------------------------------
@@ -203,7 +203,12 @@ int ProgramMutexHandles();  // open mutex handles of the program
 void SetModulePath(const std::wstring &path);  // GetModuleFileNameW; default has spaces
 
 // ---- Failure injection --------------------------------------------------------------------------
-// The named call (as in the call log, e.g. "RegCreateKeyExW") fails with `error`; times -1: every call.
+// The named call (as in the call log) fails with `error`; times -1: every call. Calls that honour it:
+// CreateMutexW, RegisterClassExW, CreateWindowExW, RegisterWindowMessageW, PostMessageW, SetTimer, GetCursorPos,
+// GetMonitorInfoW, SetWindowsHookExW, RegisterHotKey, GetDC, CreateFontW, CreateSolidBrush, CreateRoundRectRgn,
+// CreatePopupMenu, MessageBoxW, Shell_NotifyIconW, and the registry calls RegGetValueW, RegOpenKeyExW (opening
+// refused), RegCreateKeyExW (creation refused), RegSetValueExW and RegDeleteValueW (writes refused), which
+// return `error` as their status. A missing key is DeleteRegKey, not a failure.
 void FailCall(const std::string &name, DWORD error = ERROR_ACCESS_DENIED, int times = -1);
 void StopFailing(const std::string &name);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,29 +133,29 @@ static LRESULT CALLBACK ProgramHook(int code, WPARAM wParam, LPARAM lParam)
 struct HookCase {
     const char *name;
     bool programSwallows;
-    int otherBefore;  // -1 none, else a HookAnswer installed before the program's hook
-    int otherAfter;   // the same, installed after it (so called first)
+    std::optional<sim::HookAnswer> olderHook;  // another program's hook installed before the program's
+    std::optional<sim::HookAnswer> newerHook;  // and one installed after it, so called first
     bool swallowed;
     int programCalls;
 };
 
 TEST_F(SimwinTest, WheelRunsTheHookChainNewestFirstAndReachesTheWindowUnlessSwallowed)
 {
-    const int passOn = static_cast<int>(sim::HookAnswer::PassOn), swallow = static_cast<int>(sim::HookAnswer::Swallow);
+    const auto passOn = sim::HookAnswer::PassOn, swallow = sim::HookAnswer::Swallow;
     const HookCase cases[] = {
-        {"program swallows", true, -1, -1, true, 1},
-        {"program passes on", false, -1, -1, false, 1},
-        {"newer hook swallows first", true, -1, swallow, true, 0},
-        {"newer hook passes on", true, -1, passOn, true, 1},
-        {"older hook swallows after the program passed on", false, swallow, -1, true, 1},
+        {"program swallows", true, std::nullopt, std::nullopt, true, 1},
+        {"program passes on", false, std::nullopt, std::nullopt, false, 1},
+        {"newer hook swallows first", true, std::nullopt, swallow, true, 0},
+        {"newer hook passes on", true, std::nullopt, passOn, true, 1},
+        {"older hook swallows after the program passed on", false, swallow, std::nullopt, true, 1},
     };
     for (const HookCase &c : cases) {
         SCOPED_TRACE(c.name);
         sim::ResetDesktop();
         HWND target = sim::CreateForeignWindow({});
-        HHOOK before = c.otherBefore >= 0 ? sim::InstallOtherProcessHook(sim::HookAnswer(c.otherBefore)) : nullptr;
+        HHOOK before = c.olderHook ? sim::InstallOtherProcessHook(*c.olderHook) : nullptr;
         g_programHook = SetWindowsHookExW(WH_MOUSE_LL, ProgramHook, sim::ProgramInstance(), 0);
-        HHOOK after = c.otherAfter >= 0 ? sim::InstallOtherProcessHook(sim::HookAnswer(c.otherAfter)) : nullptr;
+        HHOOK after = c.newerHook ? sim::InstallOtherProcessHook(*c.newerHook) : nullptr;
         g_programHookCalls = 0;
         g_programHookSwallows = c.programSwallows;
 
