@@ -206,9 +206,10 @@ void SetModulePath(const std::wstring &path);  // GetModuleFileNameW; default ha
 // The named call (as in the call log) fails with `error`; times -1: every call. Calls that honour it:
 // CreateMutexW, RegisterClassExW, CreateWindowExW, RegisterWindowMessageW, PostMessageW, SetTimer, GetCursorPos,
 // GetMonitorInfoW, SetWindowsHookExW, RegisterHotKey, GetDC, CreateFontW, CreateSolidBrush, CreateRoundRectRgn,
-// CreatePopupMenu, MessageBoxW, Shell_NotifyIconW, and the registry calls RegGetValueW, RegOpenKeyExW (opening
-// refused), RegCreateKeyExW (creation refused), RegSetValueExW and RegDeleteValueW (writes refused), which
-// return `error` as their status. A missing key is DeleteRegKey, not a failure.
+// CreatePopupMenu, MessageBoxW, Shell_NotifyIconW, GetClassNameW (as for a window gone since IsWindow), and
+// the registry calls RegGetValueW, RegOpenKeyExW (opening refused), RegCreateKeyExW (creation refused),
+// RegSetValueExW and RegDeleteValueW (writes refused), which return `error` as their status. A missing key is
+// DeleteRegKey, not a failure.
 void FailCall(const std::string &name, DWORD error = ERROR_ACCESS_DENIED, int times = -1);
 void StopFailing(const std::string &name);
 

@@ -120,6 +120,11 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
 int WINAPI GetClassNameW(HWND hwnd, LPWSTR className, int maxCount)
 {
     Log("GetClassNameW", hwnd, {maxCount});
+    DWORD error;
+    if (Injected("GetClassNameW", &error)) {  // as for a window that vanished after IsWindow
+        Fail(error);
+        return 0;
+    }
     WindowRec *w = FindOrFail(hwnd);
     if (!w) return 0;
     if (!className || maxCount <= 0) {
