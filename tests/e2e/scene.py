@@ -1,0 +1,253 @@
+"""What a case works with: the session (desktop, helper, paths), its own windows, and the
+Halvane processes it started; all of them ended by tear_down()."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import time
+
+import win32
+from desktop import windows_path
+from helper_client import Helper, HelperError
+from runner import CaseFailure, wait_until
+
+PROBE_PLACE = "at=1580,880,300,150"
+
+
+def read_ppm(path):
+    """(width, height, rows of (r, g, b)) of a binary PPM written by the helper."""
+    with open(path, "rb") as file:
+        data = file.read()
+    # Exactly one white-space byte ends the header: the first pixel may start with 0x20.
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    if not header:
+        raise ValueError(f"{path} is not an 8-bit binary PPM")
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = data[header.end():]
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+    return width, height, rows
+
+
+class Session:
+    """Lives for the whole run: one desktop, one serving helper, the probe window."""
+
+    def __init__(self, desktop, helper_exe, halvane_exe, artifacts):
+        self.desktop = desktop
+        self.helper_exe = helper_exe
+        self.halvane_exe = halvane_exe
+        self.artifacts = artifacts
+        self.helper = None
+        self.probe = None
+        self.cases_started = 0
+
+    def start(self):
+        self.desktop.start()
+        self.helper = Helper(self.desktop, self.helper_exe)
+        # The window that start-up readiness is proven on; kept out of every case's way.
+        answer = self.helper.call("open", "E2E probe", PROBE_PLACE, "fill=808080")
+        self.probe = TestWindow(self, "E2E probe", answer)
+        self.probe.wait_visible()
+
+    def stop(self):
+        if self.helper:
+            self.helper.close()
+        self.desktop.stop()
+
+
+class TestWindow:
+    """A window of the helper that plays a foreign application."""
+
+    def __init__(self, session, title, answer):
+        self.session = session
+        self.title = title
+        self.hwnd = answer["hwnd"]
+        self.edit = answer.get("edit")
+        self.button = answer.get("button")
+        self.x_window = None
+
+    @property
+    def target(self):
+        return f"#{self.hwnd}"
+
+    def wait_visible(self, timeout=10.0):
+        # FindWindowW sees a window a moment before X maps it; X input sent in between is lost.
+        self.x_window = wait_until(lambda: self.session.desktop.visible_x_window(self.title),
+                                   f"X to map '{self.title}'", timeout)
+
+    def state(self, child=None):
+        return self.session.helper.state(f"#{child}" if child else self.target)
+
+    def counts(self, child=None):
+        return self.state(child)["counts"]
+
+    def look(self, child=None):
+        """What Halvane changes on a window, flat, for wait_for_state; alpha and flags are
+        None while the layered attributes can't be read."""
+        state = self.state(child)
+        attrs = state["attrs"]
+        return {"exStyle": state["exStyle"], "layered": state["layered"], "transparent": state["transparent"],
+                "topmost": state["topmost"], "alpha": attrs.get("alpha"), "flags": attrs.get("flags"),
+                "key": attrs.get("key")}
+
+    def center(self, child=None):
+        left, top, right, bottom = self.state(child)["client"]
+        return (left + right) // 2, (top + bottom) // 2
+
+    def click(self, child=None):
+        """A left click on the client area: it makes the window the foreground and focus window."""
+        self.session.desktop.focus(self.x_window)
+        self.session.desktop.click(*self.center(child))
+
+    def wheel(self, notches, keys=(), horizontal=False, child=None):
+        x, y = self.center(child)
+        self.session.desktop.wheel(x, y, notches, keys, horizontal)
+
+
+class HalvaneRun:
+    """One start of Halvane.exe."""
+
+    def __init__(self, scene, process):
+        self.scene = scene
+        self.process = process
+        self.pid = None
+        self.main = None
+
+    @property
+    def helper(self):
+        return self.scene.session.helper
+
+    def own_windows(self, class_name):
+        return [w for w in self.helper.windows(class_name) if w["pid"] == self.pid]
+
+    def osd(self):
+        windows = self.own_windows("HalvaneOSD")
+        return windows[0] if windows else None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=10.0):
+        """The exit code, which `wine` passes on."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise CaseFailure(f"Halvane (pid {self.pid}) still runs {timeout:.0f} s after it was asked to end")
+
+    def send(self, message, wparam=0, lparam=0, timeout_ms=5000):
+        return self.helper.call("send", f"#{self.main}", message, wparam, lparam, timeout_ms)
+
+
+class Scene:
+    """The context of one case."""
+
+    def __init__(self, session, case):
+        self.session = session
+        self.case = case
+        session.cases_started += 1
+        self.tag = f"c{session.cases_started:02d}"
+        self.windows = []
+        self.runs = []
+        self.halvane = None
+
+    @property
+    def helper(self):
+        return self.session.helper
+
+    @property
+    def desktop(self):
+        return self.session.desktop
+
+    def helper_once(self, *words):
+        """One command in a helper process of its own, which ends with it."""
+        done = self.desktop.wine_run([self.session.helper_exe, *map(str, words)])
+        return json.loads(done.stdout.decode("utf-8").splitlines()[0])
+
+    def set_up(self):
+        if self.case.needs_halvane:
+            self.halvane = self.start_halvane()
+
+    # ---- foreign windows -----------------------------------------------------------------
+
+    def open(self, name, *options):
+        """Opens a helper window titled '<tag> <name>' (options: see helper.exe help)."""
+        title = f"{self.tag} {name}"
+        window = TestWindow(self.session, title, self.helper.call("open", title, *options))
+        self.windows.append(window)
+        window.wait_visible()
+        return window
+
+    # ---- Halvane ---------------------------------------------------------------------------
+
+    def start_halvane(self, ready=True, probe_key="ctrl+alt+Home"):
+        """Starts Halvane.exe; with ready, returns once its hotkeys and hook are working."""
+        known = {w["pid"] for w in self.helper.windows("HalvaneMain")}
+        run = HalvaneRun(self, self.desktop.wine([self.session.halvane_exe]))
+        self.runs.append(run)
+        if not ready:
+            return run
+        main = wait_until(lambda: [w for w in self.helper.windows("HalvaneMain") if w["pid"] not in known],
+                          "Halvane's main window", 10.0)[0]
+        run.pid, run.main = main["pid"], main["hwnd"]
+        self.helper.call("process", run.pid)  # keeps the exit code readable
+        self._prove_ready(run, probe_key)
+        return run
+
+    def _prove_ready(self, run, probe_key):
+        # WM_HOTKEY is posted, so Halvane handles it only in its message loop, which starts after
+        # the hook is installed: the OSD it shows proves the hotkeys, the hook and the loop. A
+        # press before the hotkeys exist just goes to the probe window, and is tried again.
+        # ResetToSolid on an untouched window changes nothing and takes no slot.
+        deadline = time.monotonic() + 10.0
+        while True:
+            self.session.probe.click()
+            self.desktop.key(probe_key)
+            try:
+                wait_until(lambda: (run.osd() or {}).get("visible"), "the start-up probe's OSD", 0.5)
+                return
+            except CaseFailure:
+                if time.monotonic() > deadline:
+                    raise CaseFailure("Halvane did not answer the start-up probe hotkey within 10 s")
+
+    def wait_osd_hidden(self, run=None, timeout=3.0):
+        run = run or self.halvane
+        wait_until(lambda: not (run.osd() or {}).get("visible"), "the OSD to hide", timeout)
+
+    # ---- end of the case -------------------------------------------------------------------
+
+    def keep_evidence(self):
+        """A screenshot and the window list of a failed case, under the artifacts folder."""
+        if not self.session.artifacts:
+            return
+        try:
+            os.makedirs(self.session.artifacts, exist_ok=True)
+            base = os.path.join(self.session.artifacts, self.case.name.replace("/", "_"))
+            ppm = os.path.join(self.desktop.workdir, "evidence.ppm")
+            self.helper.call("capture", 0, 0, 1920, 1080, windows_path(ppm))
+            if shutil.which("convert"):
+                subprocess.run(["convert", ppm, base + ".png"], check=False, timeout=60)
+            with open(base + ".windows.json", "w") as file:
+                json.dump([w for w in self.helper.windows() if w["visible"] or w["class"].startswith("Halvane")],
+                          file, indent=1)
+        except (HelperError, OSError, subprocess.SubprocessError) as error:
+            print(f"     (no evidence kept: {error})")
+
+    def tear_down(self):
+        """Ends what the case started; returns a text when something would not end."""
+        problems = []
+        for run in self.runs:
+            if run.running() and run.main:
+                self.helper.try_call("send", f"#{run.main}", win32.WM_CLOSE, 0, 0, 3000)
+            elif run.running():
+                run.process.kill()  # a start that never got a main window, such as a second copy
+            try:
+                run.wait_exit(10.0)
+            except CaseFailure as failure:
+                problems.append(str(failure))
+                run.process.kill()
+                run.process.wait(timeout=10)
+        for window in self.windows:
+            self.helper.try_call("close", window.target)
+        return "; ".join(problems)
