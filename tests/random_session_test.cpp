@@ -1,0 +1,149 @@
+// Randomized sessions over the simulated desktop: a handful of fixed seeds here, the soak
+// (tools/soak.sh) runs ten thousand. Also proof that the session checker can fail.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/tracked_windows.h"
+#include "simwin/simwin.h"
+#include "tests/soak/invariants.h"
+#include "tests/soak/session.h"
+
+namespace {
+
+struct SeedCase {
+    const char *name;
+    uint64_t seed;
+    int eventLimit;
+};
+
+// Fixed seeds chosen for what they reach; a seed that once failed in the soak goes here too.
+const SeedCase kSeeds[] = {
+    {"TableFilledThenLogoffQuery", 1, 200},
+    {"HelpBoxOpenedInsideTheMenuThenMenuExit", 438, 200},
+    {"BoxOverMenuThenMenuDismissed", 501, 200},
+    {"MenuItemChosenWhileBoxOpens", 834, 200},
+    {"ShortSession", 7, 10},
+    {"Seed2", 2, 200},
+    {"Seed3", 3, 200},
+    {"Seed4", 4, 200},
+    {"Seed5", 5, 200},
+    {"Seed6", 6, 200},
+};
+
+class RandomSession : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(RandomSession, EveryInvariantHoldsAndEveryWindowGoesBack)
+{
+    soak::SessionConfig config;
+    config.seed = GetParam().seed;
+    config.eventLimit = GetParam().eventLimit;
+    soak::SessionOutcome outcome = soak::RunSessionIsolated(config);
+    EXPECT_TRUE(outcome.passed) << outcome.failure;
+    EXPECT_GT(outcome.events, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSession, ::testing::ValuesIn(kSeeds),
+                         [](const ::testing::TestParamInfo<SeedCase> &info) { return std::string(info.param.name); });
+
+// The checker itself, on faults planted by hand: each must be reported.
+struct CheckerDesktop {
+    CheckerDesktop()
+    {
+        sim::ResetDesktop();
+        for (TrackedWindow &slot : g_trackedWindows) slot = TrackedWindow{};
+        sim::WindowSpec spec;
+        spec.exStyle = WS_EX_LAYERED;
+        spec.alpha = 199;  // what a slot at 78 percent gives the window
+        spec.colorKey = 0x00FF00;
+        spec.layeredFlags = LWA_ALPHA | LWA_COLORKEY;
+        window = sim::CreateForeignWindow(spec);
+        checker.Adopt(window);
+        expected.trayIcon = false;
+        expected.hotkeys = 0;
+        // The checker expects the program's one mouse hook; this one stands in for it.
+        SetWindowsHookExW(WH_MOUSE_LL, [](int, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr, 0);
+    }
+    ~CheckerDesktop()
+    {
+        for (TrackedWindow &slot : g_trackedWindows) slot = TrackedWindow{};
+    }
+    // A slot that describes the window exactly as it is.
+    TrackedWindow Slot(int opacityPercent = 78, UINT ghost = 0) const
+    {
+        return TrackedWindow{1, window, WS_EX_LAYERED, 1, 199, LWA_ALPHA | LWA_COLORKEY, 0x00FF00, opacityPercent, ghost, 0};
+    }
+    HWND window = nullptr;
+    soak::InvariantChecker checker;
+    soak::Expectations expected;
+};
+
+TEST(SessionChecker, AcceptsAWindowAsItsSlotDescribesIt)
+{
+    CheckerDesktop desk;
+    g_trackedWindows[3] = desk.Slot();
+    EXPECT_EQ(desk.checker.CheckBetweenEvents(desk.expected), "");
+    g_trackedWindows[3].inUse = 0;
+    EXPECT_EQ(desk.checker.CheckBetweenEvents(desk.expected), "");
+    EXPECT_EQ(desk.checker.CheckAllPutBack("after the exit", true), "");
+}
+
+TEST(SessionChecker, ReportsEachPlantedFault)
+{
+    struct Fault {
+        const char *name;
+        void (*plant)(const CheckerDesktop &desk);
+        const char *reported;  // part of the message
+    };
+    const Fault faults[] = {
+        {"untracked window left more see-through",
+         [](const CheckerDesktop &d) { sim::SetLayeredAsOwner(d.window, 0x00FF00, 100, LWA_ALPHA | LWA_COLORKEY); },
+         "not as captured"},
+        {"untracked window left click-through",
+         [](const CheckerDesktop &d) { sim::SetExStyleAsOwner(d.window, WS_EX_LAYERED | WS_EX_TRANSPARENT); },
+         "not as captured"},
+        {"untracked window left topmost",
+         [](const CheckerDesktop &d) { sim::SetExStyleAsOwner(d.window, WS_EX_LAYERED | WS_EX_TOPMOST); },
+         "not as captured"},
+        {"two slots for one window",
+         [](const CheckerDesktop &d) { g_trackedWindows[0] = g_trackedWindows[1] = d.Slot(); }, "already has slot"},
+        {"saved alpha not the window's",
+         [](const CheckerDesktop &d) {
+             g_trackedWindows[0] = d.Slot();
+             g_trackedWindows[0].savedAlpha = 255;
+         },
+         "saved fields"},
+        {"opacity above 100", [](const CheckerDesktop &d) { g_trackedWindows[0] = d.Slot(101); }, "outside 0..100"},
+        {"opacity stepped below 5", [](const CheckerDesktop &d) { g_trackedWindows[0] = d.Slot(4); }, "below 5"},
+        {"tracked window not at its slot's alpha", [](const CheckerDesktop &d) { g_trackedWindows[0] = d.Slot(50); },
+         "layered attributes"},
+        {"ghost not topmost",
+         [](const CheckerDesktop &d) {
+             g_trackedWindows[0] = d.Slot(78, 1);
+             sim::SetExStyleAsOwner(d.window, WS_EX_LAYERED | WS_EX_TRANSPARENT);
+         },
+         "topmost state"},
+        {"OSD text that is not the program's",
+         [](const CheckerDesktop &) { DrawTextW(nullptr, L"Opacity 3%", -1, nullptr, 0); }, "none of the program's"},
+        {"brush never deleted", [](const CheckerDesktop &) { CreateSolidBrush(0); }, "brush"},
+    };
+    for (const Fault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        CheckerDesktop desk;
+        fault.plant(desk);
+        std::string reported = desk.checker.CheckBetweenEvents(desk.expected);
+        EXPECT_NE(reported.find(fault.reported), std::string::npos) << "reported: \"" << reported << "\"";
+    }
+}
+
+TEST(SessionChecker, ReportsAWindowNotPutBackAtTheEnd)
+{
+    CheckerDesktop desk;
+    sim::SetLayeredAsOwner(desk.window, 0x00FF00, 199, LWA_ALPHA);  // its colour key flag lost
+    EXPECT_NE(desk.checker.CheckAllPutBack("after the exit", true).find("not put back"), std::string::npos);
+    g_trackedWindows[5] = desk.Slot();
+    EXPECT_NE(desk.checker.CheckAllPutBack("after the exit", true).find("slot 5 still in use"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include "tests/soak/invariants.h"
+
+#include <cstdio>
+#include <set>
+
+#include "app/identifiers.h"
+#include "engine/tracked_windows.h"
+#include "simwin/simwin.h"
+
+namespace soak {
+
+namespace {
+
+const LONG kClickThrough = WS_EX_LAYERED | WS_EX_TRANSPARENT;
+const LONG kProgramBits = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
+
+// Written out again here rather than taken from the program, so a fault in its arithmetic shows.
+int PercentOf(int alpha) { return (alpha * 100 + 127) / 255; }
+int AlphaOf(int percent) { return (percent * 255 + 50) / 100; }
+
+std::string Hex(const void *p)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+    return text;
+}
+
+}  // namespace
+
+std::string Narrow(const std::wstring &text)
+{
+    std::string out;
+    for (wchar_t c : text) out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+    return out;
+}
+
+namespace {
+
+std::string WindowName(HWND hwnd)
+{
+    sim::WindowView view = sim::Inspect(hwnd);
+    return Hex(hwnd) + " (class \"" + Narrow(view.className.substr(0, 40)) + "\")";
+}
+
+const std::set<std::wstring> &ProgramOsdTexts()
+{
+    static const std::set<std::wstring> texts = [] {
+        std::set<std::wstring> all = {L"Ghost mode off", L"Too many windows", L"This window draws its own transparency",
+                                      L"Can't change this window (admin program?)"};
+        for (int p = 5; p <= 100; ++p) {
+            all.insert(L"Opacity " + std::to_wstring(p) + L"%");
+            all.insert(L"Opacity " + std::to_wstring(p) + L"%  (ghost)");
+        }
+        for (int p = 0; p <= 60; ++p) all.insert(L"Ghost mode on  (" + std::to_wstring(p) + L"%)");
+        return all;
+    }();
+    return texts;
+}
+
+int ProgramHotkeys()
+{
+    int n = 0;
+    for (const sim::HotkeyView &h : sim::Hotkeys()) n += h.pid == sim::kProgramPid;
+    return n;
+}
+
+}  // namespace
+
+WindowState ReadState(HWND hwnd)
+{
+    sim::WindowView view = sim::Inspect(hwnd);
+    WindowState s;
+    s.exStyle = view.exStyle;
+    s.topmost = view.topmost;
+    s.layeredSet = view.layeredSet;
+    s.alpha = view.alpha;
+    s.colorKey = view.colorKey;
+    s.layeredFlags = view.layeredFlags;
+    return s;
+}
+
+std::string Describe(const WindowState &s)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "exStyle %#lx, %s, layered attributes %s (key %#lx, alpha %u, flags %lu)",
+                  static_cast<unsigned long>(s.exStyle), s.topmost ? "topmost" : "not topmost",
+                  s.layeredSet ? "set" : "unset", static_cast<unsigned long>(s.colorKey), s.alpha,
+                  static_cast<unsigned long>(s.layeredFlags));
+    return text;
+}
+
+bool SameAsCaptured(const WindowState &now, const WindowState &captured)
+{
+    if (now.exStyle != captured.exStyle || now.topmost != captured.topmost || now.layeredSet != captured.layeredSet)
+        return false;
+    if (!(now.exStyle & WS_EX_LAYERED) || !now.layeredSet) return true;
+    if (now.layeredFlags != captured.layeredFlags || now.colorKey != captured.colorKey) return false;
+    return !(now.layeredFlags & LWA_ALPHA) || now.alpha == captured.alpha;
+}
+
+void InvariantChecker::Adopt(HWND foreign)
+{
+    reference_[foreign] = ReadState(foreign);
+    adopted_.push_back(foreign);
+}
+
+std::vector<HWND> InvariantChecker::LiveWindows() const
+{
+    std::vector<HWND> live;
+    for (HWND h : adopted_)
+        if (sim::Inspect(h).exists) live.push_back(h);
+    return live;
+}
+
+std::vector<HWND> InvariantChecker::GoneWindows() const
+{
+    std::vector<HWND> gone;
+    for (HWND h : adopted_)
+        if (!sim::Inspect(h).exists) gone.push_back(h);
+    return gone;
+}
+
+const WindowState *InvariantChecker::Reference(HWND hwnd) const
+{
+    auto it = reference_.find(hwnd);
+    return it == reference_.end() ? nullptr : &it->second;
+}
+
+int InvariantChecker::LiveTrackedWindows() const
+{
+    int n = 0;
+    for (const TrackedWindow &slot : g_trackedWindows) n += slot.inUse && sim::Inspect(slot.hwnd).exists;
+    return n;
+}
+
+std::string InvariantChecker::CheckBetweenEvents(const Expectations &expected)
+{
+    std::string failure = CheckSlots();
+    if (failure.empty()) failure = CheckUntrackedUnchanged();
+    if (failure.empty()) failure = CheckNewOsdTexts();
+    if (failure.empty()) failure = CheckResources(expected);
+    return failure;
+}
+
+// One slot per window, saved fields as the window was before the program touched it, opacity in
+// bounds, and the window showing what its slot says.
+std::string InvariantChecker::CheckSlots() const
+{
+    std::map<HWND, int> owner;
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+        const TrackedWindow &slot = g_trackedWindows[i];
+        std::string at = "slot " + std::to_string(i) + ": ";
+        if (slot.inUse > 1 || slot.ghost > 1) return at + "inUse or ghost is neither 0 nor 1";
+        if (!slot.inUse) continue;
+        if (!owner.emplace(slot.hwnd, i).second)
+            return at + "window " + Hex(slot.hwnd) + " already has slot " + std::to_string(owner[slot.hwnd]);
+        const WindowState *ref = Reference(slot.hwnd);
+        if (!ref) return at + "holds " + Hex(slot.hwnd) + ", which is no foreign window";
+        sim::WindowView view = sim::Inspect(slot.hwnd);
+        if (view.className == L"Progman" || view.className == L"WorkerW")
+            return at + "holds the desktop window " + WindowName(slot.hwnd);
+
+        bool layered = ref->exStyle & WS_EX_LAYERED;
+        bool withAlpha = layered && (ref->layeredFlags & LWA_ALPHA);
+        BYTE alpha = withAlpha ? ref->alpha : 255;
+        if (slot.savedExStyle != ref->exStyle || slot.wasLayered != (layered ? 1u : 0u) ||
+            slot.wasTopmost != ((ref->exStyle & WS_EX_TOPMOST) ? 1u : 0u) || slot.savedAlpha != alpha ||
+            slot.savedLayeredFlags != (layered ? ref->layeredFlags : 0) ||
+            slot.savedColorKey != (layered ? ref->colorKey : 0))
+            return at + "saved fields of " + WindowName(slot.hwnd) + " differ from the window before it was taken (" +
+                   Describe(*ref) + ")";
+        if (slot.opacityPercent < 0 || slot.opacityPercent > 100)
+            return at + "opacity " + std::to_string(slot.opacityPercent) + " outside 0..100";
+        if (slot.opacityPercent < 5 && slot.opacityPercent != PercentOf(alpha))
+            return at + "opacity " + std::to_string(slot.opacityPercent) + " below 5 after a step";
+        if (view.exists) {
+            std::string mismatch = CheckSlotMatchesWindow(i);
+            if (!mismatch.empty()) return at + mismatch;
+        }
+    }
+    return "";
+}
+
+std::string InvariantChecker::CheckSlotMatchesWindow(int index) const
+{
+    const TrackedWindow &slot = g_trackedWindows[index];
+    const WindowState &ref = *Reference(slot.hwnd);
+    sim::WindowView view = sim::Inspect(slot.hwnd);
+    std::string who = WindowName(slot.hwnd) + " at " + std::to_string(slot.opacityPercent) + "%" +
+                      (slot.ghost ? " (ghost)" : "") + " shows " + Describe(ReadState(slot.hwnd)) + ": ";
+    if (!view.refusesStyleChanges) {
+        bool transparent = slot.ghost || (ref.exStyle & WS_EX_TRANSPARENT);
+        if (!(view.exStyle & WS_EX_LAYERED)) return who + "not layered";
+        if (((view.exStyle & WS_EX_TRANSPARENT) != 0) != transparent) return who + "click-through bit wrong";
+        if ((view.exStyle & ~kProgramBits) != (ref.exStyle & ~kProgramBits)) return who + "other style bits changed";
+    } else if ((view.exStyle & ~WS_EX_TOPMOST) != (ref.exStyle & ~WS_EX_TOPMOST)) {
+        return who + "style of a window that refuses changes changed";
+    }
+    DWORD flags = LWA_ALPHA | ((slot.wasLayered && (slot.savedLayeredFlags & LWA_COLORKEY)) ? LWA_COLORKEY : 0);
+    if (!view.layeredSet || view.alpha != AlphaOf(slot.opacityPercent) || view.layeredFlags != flags ||
+        view.colorKey != slot.savedColorKey)
+        return who + "layered attributes are not the slot's";
+    if (!view.parent && view.topmost != (slot.ghost || slot.wasTopmost)) return who + "topmost state wrong";
+    return "";
+}
+
+std::string InvariantChecker::CheckUntrackedUnchanged() const
+{
+    for (HWND h : LiveWindows()) {
+        if (FindTrackedWindow(h)) continue;
+        const WindowState &ref = reference_.at(h);
+        WindowState now = ReadState(h);
+        if (!SameAsCaptured(now, ref))
+            return "untracked window " + WindowName(h) + " is not as captured: now " + Describe(now) + ", captured " +
+                   Describe(ref);
+    }
+    return "";
+}
+
+std::string InvariantChecker::CheckNewOsdTexts()
+{
+    const std::vector<sim::Call> &log = sim::CallLog();
+    osdTexts_.clear();
+    for (; callsSeen_ < log.size(); ++callsSeen_) {
+        const sim::Call &call = log[callsSeen_];
+        if (call.name != "DrawTextW" || call.texts.empty()) continue;
+        osdTexts_.push_back(call.texts[0]);
+        if (!ProgramOsdTexts().count(call.texts[0]))
+            return "the OSD drew a text that is none of the program's: \"" + Narrow(call.texts[0]) + "\"";
+    }
+    return "";
+}
+
+std::string InvariantChecker::CheckResources(const Expectations &expected) const
+{
+    if (sim::LiveBrushes() != 0) return "a brush outlived its paint";
+    if (sim::LiveDCs() != 0) return "a device context was not released";
+    if (sim::OpenRegKeyCount() != 0) return "a registry key stays open";
+    if (sim::LiveFonts() > 1) return "more than the one OSD font";
+    if (sim::LiveRegions() > 1) return "more than the one OSD region";
+    if (sim::LiveMenus() > (expected.menuOpen ? 1 : 0)) return "a menu outlived its showing";
+    if (sim::ProgramHookCount() != 1) return "the program holds " + std::to_string(sim::ProgramHookCount()) + " hooks";
+    if (ProgramHotkeys() != expected.hotkeys)
+        return "the program holds " + std::to_string(ProgramHotkeys()) + " hotkeys, not " +
+               std::to_string(expected.hotkeys);
+    if (expected.trayIcon) {
+        std::optional<sim::TrayIconView> icon = sim::TrayIcon(sim::FindWindowOfClass(L"HalvaneMain"), 1);
+        if (!icon || icon->tip != L"Halvane" || icon->callbackMessage != WM_TRAY_CALLBACK)
+            return "the tray icon is missing or wrong while the taskbar runs";
+    }
+    return "";
+}
+
+std::string InvariantChecker::CheckAllPutBack(const char *when, bool tableMustBeEmpty) const
+{
+    if (tableMustBeEmpty) {
+        for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i)
+            if (g_trackedWindows[i].inUse) return std::string(when) + ": slot " + std::to_string(i) + " still in use";
+    }
+    for (HWND h : LiveWindows()) {
+        const WindowState &ref = reference_.at(h);
+        WindowState now = ReadState(h);
+        if (!SameAsCaptured(now, ref))
+            return std::string(when) + ": window " + WindowName(h) + " not put back: now " + Describe(now) +
+                   ", captured " + Describe(ref);
+    }
+    return "";
+}
+
+}  // namespace soak

@@ -1,0 +1,187 @@
+#include "tests/soak/random_desktop.h"
+
+#include <vector>
+
+#include "simwin/simwin.h"
+
+namespace soak {
+
+namespace {
+
+const wchar_t kSettingsKey[] = L"Software\\Halvane";
+
+int g_windowNumber = 0;
+
+RECT RandomRect(Random &random)
+{
+    int left = random.Between(-300, 1900), top = random.Between(-100, 1000);
+    int width = random.Chance(3) ? 0 : random.Between(1, 900), height = random.Between(1, 700);
+    return {left, top, left + width, top + height};
+}
+
+std::wstring OddText(Random &random, size_t length)
+{
+    static const std::vector<std::wstring> pieces = {L"&", L"%", L"%ls", L"%d", L"%n", L"\xD83D\xDE00", L"a", L" ",
+                                                     L"\x00E9", L"&&", L"\\"};
+    std::wstring text;
+    while (text.size() < length) text += random.Pick(pieces);
+    return text.substr(0, length);
+}
+
+std::wstring RandomTitle(Random &random)
+{
+    if (random.Chance(8)) return L"";
+    if (random.Chance(8)) return OddText(random, static_cast<size_t>(random.Pick({59, 60, 61, 1000})));
+    return L"Window " + std::to_wstring(g_windowNumber);
+}
+
+std::wstring RandomClass(Random &random)
+{
+    if (random.Chance(5)) return std::wstring(static_cast<size_t>(random.Pick({63, 64, 256})), L'C');
+    if (random.Chance(3)) return L"Progman" + std::wstring(56, L'x');  // 63 characters, not the desktop
+    return L"App" + std::to_wstring(random.Below(6));
+}
+
+LONG RandomOtherBits(Random &random)
+{
+    static const std::vector<LONG> bits = {WS_EX_DLGMODALFRAME, WS_EX_NOPARENTNOTIFY, WS_EX_ACCEPTFILES,
+                                           WS_EX_TOOLWINDOW,    WS_EX_WINDOWEDGE,     WS_EX_CLIENTEDGE,
+                                           WS_EX_CONTEXTHELP,   WS_EX_APPWINDOW,      WS_EX_COMPOSITED,
+                                           WS_EX_NOACTIVATE};
+    LONG style = 0;
+    for (int n = random.Between(1, 3); n > 0; --n) style |= random.Pick(bits);
+    return style;
+}
+
+// Layered attributes as their owner set them, or not at all.
+std::string ChooseLayering(Random &random, sim::WindowSpec &spec)
+{
+    int kind = random.Below(100);
+    if (kind < 45) return "plain";
+    spec.exStyle |= WS_EX_LAYERED;
+    spec.alpha = static_cast<BYTE>(random.Chance(20) ? random.Pick({0, 1, 12, 13, 254, 255}) : random.Between(0, 255));
+    spec.colorKey = static_cast<COLORREF>(random.Next() & 0xFFFFFF);
+    if (kind < 65) return spec.layeredFlags = LWA_ALPHA, "layered alpha";
+    if (kind < 73) return spec.layeredFlags = LWA_COLORKEY, "colour-keyed";
+    if (kind < 80) return spec.layeredFlags = LWA_COLORKEY | LWA_ALPHA, "colour-keyed with alpha";
+    if (kind < 84) return spec.layeredFlags = 0, "layered, flags 0";
+    if (kind < 90) return spec.attributesSet = false, "layered, attributes never set";
+    return spec.perPixel = true, "per-pixel";
+}
+
+HWND Adopted(InvariantChecker &checker, HWND hwnd)
+{
+    checker.Adopt(hwnd);
+    return hwnd;
+}
+
+HWND CreateDesktopClass(InvariantChecker &checker, const wchar_t *className)
+{
+    sim::WindowSpec spec;
+    spec.className = className;
+    spec.title = L"";
+    spec.rect = {0, 0, 1920, 1080};
+    spec.style = WS_POPUP;
+    spec.pid = 2020;
+    return Adopted(checker, sim::CreateForeignWindow(spec));
+}
+
+void SetRandomRegistry(Random &random, std::string *description)
+{
+    switch (random.Below(8)) {
+    case 0: *description += " welcomed:missing"; break;
+    case 1: sim::SetRegDword(kSettingsKey, L"Welcomed", 0); *description += " welcomed:0"; break;
+    case 2: sim::SetRegDword(kSettingsKey, L"Welcomed", 7); *description += " welcomed:7"; break;
+    case 3: sim::SetRegString(kSettingsKey, L"Welcomed", L"1"); *description += " welcomed:REG_SZ"; break;
+    case 4: sim::SetRegValue(kSettingsKey, L"Welcomed", {REG_QWORD, std::vector<BYTE>(8, 1)}); *description += " welcomed:REG_QWORD"; break;
+    case 5: sim::SetRegValue(kSettingsKey, L"Welcomed", {REG_DWORD, {}}); *description += " welcomed:empty"; break;
+    default: sim::SetRegDword(kSettingsKey, L"Welcomed", 1); *description += " welcomed:1"; break;
+    }
+    if (random.Chance(15)) sim::SetRegString(sim::kRunKey, L"Halvane", L"\"C:\\Old\\Halvane.exe\"");
+    if (random.Chance(5)) sim::SetRegDword(sim::kRunKey, L"Halvane", 1);
+    if (random.Chance(5)) sim::DeleteRegKey(sim::kRunKey), *description += " no-run-key";
+    if (random.Chance(5)) sim::FailCall("RegCreateKeyExW"), *description += " settings-key-fails";
+}
+
+}  // namespace
+
+DesktopSetup SetUpRandomDesktop(Random &random, InvariantChecker &checker)
+{
+    DesktopSetup setup;
+    g_windowNumber = 0;
+    int dpi = random.Pick({96, 96, 120, 144, 192, 72});
+    sim::SetScreenDpi(dpi);
+    setup.description = "dpi " + std::to_string(dpi);
+    if (random.Chance(20)) {
+        sim::SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {{-1920, 0, 0, 1080}, {-1920, 0, 0, 1080}}});
+        setup.description += ", two monitors";
+    }
+    SetRandomRegistry(random, &setup.description);
+    static const UINT keys[] = {VK_NEXT, VK_PRIOR, VK_HOME, VK_END};
+    if (random.Chance(10)) {
+        sim::TakeHotkey(MOD_CONTROL | MOD_ALT, keys[random.Below(4)]);
+        setup.hotkeysTaken = 1;
+        setup.description += ", one hotkey taken";
+    }
+    if (random.Chance(5)) {
+        sim::SetTaskbarRunning(false);
+        setup.taskbarDown = true;
+        setup.description += ", no taskbar at start";
+    }
+    checker.Adopt(sim::DesktopWindow());
+    if (random.Chance(85)) CreateDesktopClass(checker, L"Progman");  // the first, so at the bottom
+    if (random.Chance(30)) CreateDesktopClass(checker, L"WorkerW");
+    int windows = random.Between(2, 12);
+    setup.description += ", " + std::to_string(windows) + " windows:";
+    for (int i = 0; i < windows; ++i) {
+        std::string kind;
+        CreateRandomWindow(random, checker, &kind);
+        setup.description += " [" + kind + "]";
+    }
+    return setup;
+}
+
+HWND CreateRandomWindow(Random &random, InvariantChecker &checker, std::string *description)
+{
+    ++g_windowNumber;
+    sim::WindowSpec spec;
+    spec.className = RandomClass(random);
+    spec.title = RandomTitle(random);
+    spec.rect = RandomRect(random);
+    if (random.Chance(3)) {
+        *description = "desktop class";
+        spec.className = random.Pick({L"Progman", L"WorkerW"});
+        return Adopted(checker, sim::CreateForeignWindow(spec));
+    }
+    std::vector<HWND> parents;
+    for (HWND h : checker.LiveWindows())
+        if (!sim::Inspect(h).parent && h != sim::DesktopWindow()) parents.push_back(h);
+    if (!parents.empty() && random.Chance(12)) {
+        spec.parent = random.Pick(parents);
+        RECT p = sim::Inspect(spec.parent).rect;
+        spec.rect = {p.left + 5, p.top + 30, p.left + 5 + random.Between(1, 200), p.top + 30 + random.Between(1, 60)};
+        spec.style = WS_VISIBLE | WS_TABSTOP;
+        *description = "child control, ";
+    }
+    *description += ChooseLayering(random, spec);
+    if (random.Chance(15)) spec.exStyle |= WS_EX_TOPMOST, *description += ", topmost";
+    if (random.Chance(12)) spec.exStyle |= WS_EX_TRANSPARENT, *description += ", click-through";
+    if (random.Chance(20)) spec.exStyle |= RandomOtherBits(random), *description += ", other bits";
+    if (random.Chance(8)) spec.refusesStyleChanges = true, *description += ", refuses style changes";
+    if (random.Chance(5)) spec.hidden = true, *description += ", hidden";
+    if (random.Chance(10)) spec.pid = static_cast<DWORD>(random.Between(6000, 6003));
+    return Adopted(checker, sim::CreateForeignWindow(spec));
+}
+
+HWND CreatePlainWindow(Random &random, InvariantChecker &checker, POINT *centre)
+{
+    ++g_windowNumber;
+    sim::WindowSpec spec;
+    spec.title = L"Filler " + std::to_wstring(g_windowNumber);
+    int left = random.Between(0, 1800), top = random.Between(0, 950);
+    spec.rect = {left, top, left + 100, top + 80};
+    *centre = {left + 50, top + 40};
+    return Adopted(checker, sim::CreateForeignWindow(spec));
+}
+
+}  // namespace soak

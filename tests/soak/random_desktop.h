@@ -1,0 +1,28 @@
+// A random simulated desktop: settings, registry state and foreign windows of every kind the
+// program may meet.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "tests/soak/invariants.h"
+#include "tests/soak/random.h"
+
+namespace soak {
+
+struct DesktopSetup {
+    int hotkeysTaken = 0;      // Ctrl+Alt combinations another program holds before the start
+    bool taskbarDown = false;  // no taskbar when the program starts
+    std::string description;
+};
+
+// Screen, monitors, registry, hotkeys taken, the desktop's own windows and a few foreign windows.
+DesktopSetup SetUpRandomDesktop(Random &random, InvariantChecker &checker);
+
+// One foreign window of a random kind, adopted by the checker.
+HWND CreateRandomWindow(Random &random, InvariantChecker &checker, std::string *description);
+
+// A plain window at a random place, adopted by the checker; the point at its centre in *centre.
+HWND CreatePlainWindow(Random &random, InvariantChecker &checker, POINT *centre);
+
+}  // namespace soak

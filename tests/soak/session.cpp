@@ -1,0 +1,532 @@
+#include "tests/soak/session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "app/identifiers.h"
+#include "engine/tracked_windows.h"
+#include "simwin/simwin.h"
+#include "tests/soak/invariants.h"
+#include "tests/soak/random.h"
+#include "tests/soak/random_desktop.h"
+
+namespace soak {
+
+namespace {
+
+enum class Ending { MenuExit, CloseMessage, SessionEnd };
+
+const char *Name(Ending ending)
+{
+    switch (ending) {
+    case Ending::MenuExit: return "exit from the tray menu";
+    case Ending::CloseMessage: return "WM_CLOSE from another program";
+    default: return "logoff that goes ahead";
+    }
+}
+
+const sim::MenuShown *OpenMenu()
+{
+    for (const sim::MenuShown &menu : sim::MenusShown())
+        if (menu.open) return &menu;
+    return nullptr;
+}
+
+bool BoxOpen()
+{
+    for (const sim::MessageBoxShown &box : sim::MessageBoxesShown())
+        if (box.open) return true;
+    return false;
+}
+
+HWND MainWindow() { return sim::FindWindowOfClass(L"HalvaneMain"); }
+
+HWND RootOf(HWND hwnd)
+{
+    while (HWND parent = sim::Inspect(hwnd).parent) hwnd = parent;
+    return hwnd;
+}
+
+std::string Hex(uintptr_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(value));
+    return text;
+}
+std::string Hex(HWND hwnd) { return Hex(reinterpret_cast<uintptr_t>(hwnd)); }
+
+void WriteAll(int fd, const std::string &text)
+{
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// The child's report: "passed events restored" on the first line, the failure after it.
+void WriteOutcome(int fd, const SessionOutcome &outcome)
+{
+    std::string failure = outcome.failure.substr(0, 16000);  // the pipe holds it all before the parent reads
+    WriteAll(fd, (outcome.passed ? "1 " : "0 ") + std::to_string(outcome.events) + " " +
+                     std::to_string(outcome.windowsRestored) + "\n" + failure);
+}
+
+class Session {
+public:
+    Session(const SessionConfig &config, int reportFd)
+        : config_(config), reportFd_(reportFd), random_(config.seed) {}
+    void Run();
+
+private:
+    void Step();
+    void PlayEvent();
+    void PlayMenuEvent(const sim::MenuShown &menu);
+    void Wheel();
+    void Hotkey();
+    void DestroyAfterPost();
+    void DestroyOne();
+    void FillTable();
+    void OpenTrayMenu();
+    void CommandFromOutside();
+    void ForgedMessage();
+    void Taskbar();
+    void LogoffCancelled();
+    void Clock();
+    void OtherProgramHook();
+    void BeginEnding();
+    void CheckEnd(const sim::ProgramResult &result);
+
+    std::string HoldRandomKeys();
+    std::string ChooseForeground();
+    HWND RandomLiveWindow(bool trackedFirst = false);
+    HWND RandomTarget();
+    POINT RandomPointIn(HWND hwnd);
+    void Check(const std::string &failure);
+    [[noreturn]] void Fail(const std::string &what);
+    void Note(const std::string &line);
+
+    SessionConfig config_;
+    int reportFd_;
+    Random random_;
+    InvariantChecker checker_;
+    Expectations expected_;
+    int eventLimit_ = 0;
+    int events_ = 0;
+    int restored_ = 0;
+    int trackedAtExit_ = 0;
+    Ending ending_ = Ending::CloseMessage;
+    bool endingStarted_ = false;
+    std::vector<HHOOK> otherHooks_;
+    std::vector<std::string> trace_;
+};
+
+void Session::Run()
+{
+    sim::ResetDesktop();
+    DesktopSetup setup = SetUpRandomDesktop(random_, checker_);
+    expected_.hotkeys = 4 - setup.hotkeysTaken;
+    expected_.trayIcon = !setup.taskbarDown;
+    eventLimit_ = 1 + random_.Below(config_.eventLimit);
+    ending_ = random_.Pick({Ending::MenuExit, Ending::MenuExit, Ending::CloseMessage, Ending::CloseMessage,
+                            Ending::SessionEnd});
+    Note("desktop: " + setup.description + "; " + std::to_string(eventLimit_) + " events, then " + Name(ending_));
+    sim::PushAction([this] { Step(); });
+    sim::ProgramResult result = sim::RunProgram();
+    CheckEnd(result);
+    SessionOutcome outcome;
+    outcome.passed = true;
+    outcome.events = events_;
+    outcome.windowsRestored = restored_;
+    WriteOutcome(reportFd_, outcome);
+}
+
+// Played whenever the program waits for messages, so the previous event has been handled in full.
+void Session::Step()
+{
+    expected_.menuOpen = OpenMenu() != nullptr || BoxOpen();  // a box may have opened inside the menu's loop
+    Check(checker_.CheckBetweenEvents(expected_));
+    for (const std::wstring &text : checker_.OsdTextsOfLastCheck()) Note("  OSD: " + Narrow(text));
+    if (events_ >= eventLimit_) {
+        BeginEnding();
+        return;
+    }
+    sim::PushAction([this] { Step(); });  // first, in case the event runs a modal loop of its own
+    ++events_;
+    PlayEvent();
+}
+
+void Session::PlayEvent()
+{
+    if (const sim::MenuShown *menu = OpenMenu(); menu && random_.Chance(45)) return PlayMenuEvent(*menu);
+    if (BoxOpen() && random_.Chance(35)) {
+        sim::CloseMessageBox(random_.Pick({IDOK, IDCANCEL}));
+        return Note("message box closed");
+    }
+    struct Weighted {
+        int weight;
+        void (Session::*play)();
+    };
+    static const Weighted events[] = {
+        {28, &Session::Wheel},          {20, &Session::Hotkey},         {10, &Session::Clock},
+        {5, &Session::DestroyAfterPost}, {4, &Session::DestroyOne},      {5, &Session::OpenTrayMenu},
+        {4, &Session::CommandFromOutside}, {4, &Session::ForgedMessage}, {2, &Session::Taskbar},
+        {2, &Session::LogoffCancelled}, {1, &Session::FillTable},       {1, &Session::OtherProgramHook},
+    };
+    int total = 9;  // the rest: a new window (6) or a new foreground window (3)
+    for (const Weighted &e : events) total += e.weight;
+    int pick = random_.Below(total);
+    for (const Weighted &e : events) {
+        if (pick < e.weight) return (this->*e.play)();
+        pick -= e.weight;
+    }
+    if (pick < 6) {
+        std::string kind;
+        HWND w = CreateRandomWindow(random_, checker_, &kind);
+        return Note("new window " + Hex(w) + " [" + kind + "]");
+    }
+    Note("foreground: " + ChooseForeground());
+}
+
+void Session::PlayMenuEvent(const sim::MenuShown &menu)
+{
+    if (random_.Chance(12)) {
+        sim::DismissMenu();
+        return Note("menu dismissed");
+    }
+    std::vector<UINT_PTR> ids;
+    for (const sim::MenuItem &item : menu.items)
+        if (!(item.flags & MF_SEPARATOR) && item.id != IDM_EXIT) ids.push_back(item.id);
+    UINT_PTR id = random_.Pick(ids);
+    sim::ChooseMenuItem(id);
+    Note("menu item " + std::to_string(id) + " chosen");
+}
+
+std::string Session::HoldRandomKeys()
+{
+    sim::ReleaseAllKeys();
+    int kind = random_.Below(100);
+    auto ctrl = [&] { sim::HoldKey(random_.Pick({VK_CONTROL, VK_LCONTROL, VK_RCONTROL})); };
+    auto shift = [&] { sim::HoldKey(random_.Pick({VK_SHIFT, VK_LSHIFT, VK_RSHIFT})); };
+    auto alt = [&] { sim::HoldKey(random_.Pick({VK_MENU, VK_LMENU, VK_RMENU})); };
+    if (kind < 70) {
+        ctrl(), shift();
+        if (random_.Chance(10)) sim::HoldKey(VK_LWIN);
+        return "ctrl+shift";
+    }
+    if (kind < 78) return ctrl(), shift(), alt(), "ctrl+shift+alt";
+    if (kind < 84) return ctrl(), "ctrl";
+    if (kind < 90) return shift(), "shift";
+    if (kind < 95) return "no keys";
+    return shift(), alt(), "shift+alt";
+}
+
+HWND Session::RandomLiveWindow(bool trackedFirst)
+{
+    if (trackedFirst) {
+        std::vector<HWND> tracked;
+        for (const TrackedWindow &slot : g_trackedWindows)
+            if (slot.inUse && sim::Inspect(slot.hwnd).exists) tracked.push_back(slot.hwnd);
+        if (!tracked.empty() && random_.Chance(60)) return random_.Pick(tracked);
+    }
+    std::vector<HWND> live;
+    for (HWND h : checker_.LiveWindows())
+        if (h != sim::DesktopWindow()) live.push_back(h);
+    return live.empty() ? nullptr : random_.Pick(live);
+}
+
+POINT Session::RandomPointIn(HWND hwnd)
+{
+    RECT r = sim::Inspect(hwnd).rect;
+    if (r.right <= r.left || r.bottom <= r.top) return {r.left, r.top};
+    return {random_.Between(r.left, r.right - 1), random_.Between(r.top, r.bottom - 1)};
+}
+
+// Any window a request can name: foreign, child, vanished, none, the program's own, the desktop.
+HWND Session::RandomTarget()
+{
+    int kind = random_.Below(100);
+    if (kind < 50) return RandomLiveWindow(true);
+    if (kind < 60) {
+        std::vector<HWND> gone = checker_.GoneWindows();
+        return gone.empty() ? nullptr : random_.Pick(gone);
+    }
+    if (kind < 70) return nullptr;
+    if (kind < 85) {
+        std::vector<HWND> own = sim::ProgramWindows();
+        return own.empty() ? nullptr : random_.Pick(own);
+    }
+    if (kind < 93) return sim::DesktopWindow();
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0xDEAD0));  // a handle nothing ever had
+}
+
+std::string Session::ChooseForeground()
+{
+    HWND target = RandomTarget();
+    if (random_.Chance(10)) return "unchanged";
+    sim::SetForeground(target);
+    return Hex(target);
+}
+
+void Session::Wheel()
+{
+    std::string keys = HoldRandomKeys();
+    int delta = random_.Chance(20) ? random_.Between(-32768, 32767)
+                                   : random_.Pick({-120, 120, -240, 360, 0, 30, -30, 32767, -32767, -32768, 60,
+                                                   -119, 119, 200, -1});
+    bool horizontal = random_.Chance(5);
+    HWND over = random_.Chance(75) ? RandomLiveWindow(true) : nullptr;
+    POINT pt = over ? RandomPointIn(over) : POINT{random_.Between(-100, 2020), random_.Between(-100, 1180)};
+    bool swallowed = sim::TurnWheel(pt, delta, horizontal);
+    Note(keys + (horizontal ? " horizontal" : "") + " wheel " + std::to_string(delta) + " at " +
+         std::to_string(pt.x) + "," + std::to_string(pt.y) + (over ? " over " + Hex(over) : "") +
+         (swallowed ? ", swallowed" : ""));
+}
+
+void Session::Hotkey()
+{
+    std::string foreground = ChooseForeground();
+    UINT vk = random_.Chance(5) ? VK_INSERT : random_.Pick({VK_NEXT, VK_PRIOR, VK_HOME, VK_END});
+    int posts = sim::PressHotkey(MOD_CONTROL | MOD_ALT, vk, random_.Between(1, 3));
+    Note("hotkey vk " + Hex(vk) + " on foreground " + foreground + ", " + std::to_string(posts) + " posted");
+}
+
+// The window goes away after the request for it was posted and before the program handles it.
+void Session::DestroyAfterPost()
+{
+    HWND victim = RandomLiveWindow(true);
+    if (!victim) return Wheel();
+    std::string how;
+    if (random_.Chance(50)) {
+        sim::ReleaseAllKeys();
+        sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+        sim::TurnWheel(RandomPointIn(victim), random_.Pick({-120, 120}));
+        how = "wheel";
+    } else {
+        sim::SetForeground(victim);
+        sim::PressHotkey(MOD_CONTROL | MOD_ALT, random_.Pick({VK_NEXT, VK_PRIOR, VK_HOME, VK_END}));
+        how = "hotkey";
+    }
+    HWND gone = random_.Chance(70) ? RootOf(victim) : victim;
+    sim::DestroyForeignWindow(gone);
+    Note(how + " on " + Hex(victim) + ", then " + Hex(gone) + " destroyed before the program handles it");
+}
+
+void Session::DestroyOne()
+{
+    HWND victim = RandomLiveWindow(true);
+    if (!victim) return Clock();
+    sim::DestroyForeignWindow(victim);
+    Note("window " + Hex(victim) + " destroyed");
+}
+
+// New windows, each turned see-through at once, until the table is full and a few more ask for a slot.
+void Session::FillTable()
+{
+    int inUse = 0;
+    for (const TrackedWindow &slot : g_trackedWindows) inUse += slot.inUse != 0;
+    int wanted = MAX_TRACKED_WINDOWS - inUse + random_.Between(1, 3);
+    sim::ReleaseAllKeys();
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    for (int i = 0; i < wanted; ++i) {
+        POINT centre;
+        CreatePlainWindow(random_, checker_, &centre);
+        sim::TurnWheel(centre, -120);
+    }
+    Note("table filled: " + std::to_string(wanted) + " new windows stepped, " + std::to_string(inUse) + " slots in use before");
+}
+
+void Session::OpenTrayMenu()
+{
+    if (const sim::MenuShown *menu = OpenMenu()) return PlayMenuEvent(*menu);
+    sim::Button button = random_.Chance(50) ? sim::Button::Left : sim::Button::Right;
+    bool clicked = sim::ClickTrayIcon(button);
+    Note(std::string("tray icon ") + (button == sim::Button::Left ? "left" : "right") + "-clicked" +
+         (clicked ? "" : " (no icon)"));
+}
+
+// Menu command numbers as another program could post them, most for slots that may be stale.
+void Session::CommandFromOutside()
+{
+    UINT id = random_.Chance(70) ? IDM_RESET_WINDOW_BASE + static_cast<UINT>(random_.Below(MAX_TRACKED_WINDOWS))
+                                 : random_.Pick({0u, 1u, 99u, 100u, 101u, 102u, 104u, 999u, 1128u, 1200u, 0x7FFFu, 0xFFFFu});
+    WORD high = random_.Pick<WORD>({0, 1, 0xFFFF});
+    sim::PostFromOtherProcess(MainWindow(), WM_COMMAND, MAKEWPARAM(id, high), 0);
+    Note("WM_COMMAND " + std::to_string(id) + " (high word " + std::to_string(high) + ") posted from outside");
+}
+
+void Session::ForgedMessage()
+{
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    switch (random_.Below(5)) {
+    case 0:
+        message = WM_WHEEL_REQUEST;
+        wParam = reinterpret_cast<WPARAM>(RandomTarget());
+        lParam = random_.Chance(30) ? static_cast<LPARAM>(random_.Next())
+                                    : random_.Pick<LPARAM>({-120, 120, 0, 0x10078, -0x10000 + 120, -1, 32767});
+        break;
+    case 1: message = WM_HOTKEY, wParam = static_cast<WPARAM>(random_.Between(0, 6)); break;
+    case 2: message = WM_TIMER, wParam = random_.Pick<WPARAM>({0, 1, 2, 3, 0x7FF0}); break;
+    case 3:
+        message = WM_TRAY_CALLBACK;
+        wParam = 1;
+        lParam = random_.Pick<LPARAM>({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
+                                       WM_LBUTTONDBLCLK, WM_CONTEXTMENU, 0x402, 0x405, MAKELPARAM(WM_LBUTTONUP, 1)});
+        break;
+    default: message = sim::RegisteredMessage(L"TaskbarCreated"); break;
+    }
+    sim::PostFromOtherProcess(MainWindow(), message, wParam, lParam);
+    Note("message " + Hex(message) + " (" + Hex(wParam) + ", " + Hex(static_cast<uintptr_t>(lParam)) +
+         ") posted from outside");
+}
+
+void Session::Taskbar()
+{
+    if (random_.Chance(70)) {
+        sim::RestartTaskbar();
+        expected_.trayIcon = true;
+        return Note("taskbar restarted");
+    }
+    bool up = !expected_.trayIcon;
+    sim::SetTaskbarRunning(up);
+    expected_.trayIcon = up;
+    Note(up ? "taskbar up" : "taskbar down");
+}
+
+void Session::LogoffCancelled()
+{
+    int tracked = checker_.LiveTrackedWindows();
+    LPARAM reason = random_.Pick<LPARAM>({0, static_cast<LPARAM>(ENDSESSION_LOGOFF), ENDSESSION_CLOSEAPP,
+                                          static_cast<LPARAM>(ENDSESSION_CRITICAL)});
+    sim::EndSession(true, reason);
+    Note("logoff query answered, then cancelled, with " + std::to_string(tracked) + " windows changed");
+    for (const sim::SessionAnswer &answer : sim::SessionAnswers())
+        if (answer.answer != TRUE) Fail("window " + Hex(answer.hwnd) + " did not answer TRUE to WM_QUERYENDSESSION");
+    Check(checker_.CheckAllPutBack("after a logoff query", true));
+    restored_ += tracked;
+}
+
+void Session::Clock()
+{
+    UINT ms = random_.Chance(30) ? static_cast<UINT>(random_.Between(0, 20000))
+                                 : random_.Pick({1u, 500u, 1099u, 1100u, 1101u, 4999u, 5000u, 5001u, 12000u});
+    sim::AdvanceClock(ms);
+    Note("clock +" + std::to_string(ms) + " ms");
+}
+
+void Session::OtherProgramHook()
+{
+    if (otherHooks_.empty() || random_.Chance(60)) {
+        sim::HookAnswer answer = random_.Chance(50) ? sim::HookAnswer::Swallow : sim::HookAnswer::PassOn;
+        otherHooks_.push_back(sim::InstallOtherProcessHook(answer));
+        return Note(answer == sim::HookAnswer::Swallow ? "another program hooks the mouse, swallowing"
+                                                        : "another program hooks the mouse, passing on");
+    }
+    sim::RemoveOtherProcessHook(otherHooks_.back());
+    otherHooks_.pop_back();
+    Note("another program unhooks the mouse");
+}
+
+void Session::BeginEnding()
+{
+    if (!endingStarted_) Note(std::string("ending: ") + Name(ending_));
+    endingStarted_ = true;
+    if (ending_ == Ending::SessionEnd) {
+        trackedAtExit_ = checker_.LiveTrackedWindows();
+        sim::EndSession(false, static_cast<LPARAM>(ENDSESSION_LOGOFF));  // ends the process: does not return
+        Fail("the session's end did not end the program");
+    }
+    if (ending_ == Ending::MenuExit) {
+        if (BoxOpen()) {  // the user closes the help box first; the menu may lie open beneath it
+            sim::CloseMessageBox();
+            sim::PushAction([this] { BeginEnding(); });
+            return Note("message box closed");
+        }
+        if (OpenMenu()) {
+            trackedAtExit_ = checker_.LiveTrackedWindows();
+            return sim::ChooseMenuItem(IDM_EXIT);
+        }
+        if (sim::ClickTrayIcon(random_.Chance(50) ? sim::Button::Left : sim::Button::Right)) {
+            sim::PushAction([this] {
+                if (!OpenMenu()) Fail("a click on the tray icon opened no menu");
+                trackedAtExit_ = checker_.LiveTrackedWindows();
+                sim::ChooseMenuItem(IDM_EXIT);
+            });
+            return;
+        }
+        Note("no tray icon to click: WM_CLOSE instead");
+    }
+    trackedAtExit_ = checker_.LiveTrackedWindows();
+    sim::PostFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0);
+}
+
+void Session::CheckEnd(const sim::ProgramResult &result)
+{
+    if (!endingStarted_) Fail("the program ended before it was asked to");
+    if (result.exitCode != 0) Fail("exit code " + std::to_string(result.exitCode));
+    bool bySession = ending_ == Ending::SessionEnd;
+    if (result.endedBySession != bySession) Fail("the program did not end the way it was asked to");
+    if (bySession) {
+        for (const sim::SessionAnswer &answer : sim::SessionAnswers())
+            if (answer.answer != TRUE) Fail("window " + Hex(answer.hwnd) + " did not answer TRUE to the logoff");
+    }
+    Check(checker_.CheckAllPutBack(bySession ? "after the logoff" : "after the exit", true));
+    if (!bySession) {
+        const sim::Leftovers &left = result.leftAtExit;
+        if (left.hooks || left.hotkeys || left.timers || left.mutexHandles || left.keyHandles)
+            Fail("left at exit: " + std::to_string(left.hooks) + " hooks, " + std::to_string(left.hotkeys) +
+                 " hotkeys, " + std::to_string(left.timers) + " timers, " + std::to_string(left.mutexHandles) +
+                 " mutex handles, " + std::to_string(left.keyHandles) + " registry keys");
+        if (sim::TrayIconCount() != 0) Fail("a tray icon stays after the exit");
+        if (sim::LiveFonts() || sim::LiveBrushes() || sim::LiveDCs() || sim::LiveRegions() || sim::LiveMenus())
+            Fail("fonts, brushes, device contexts, regions or menus left after the exit");
+    }
+    restored_ += trackedAtExit_;
+}
+
+void Session::Check(const std::string &failure)
+{
+    if (!failure.empty()) Fail(failure);
+}
+
+void Session::Fail(const std::string &what)
+{
+    std::string text = "seed " + std::to_string(config_.seed) + ", event " + std::to_string(events_) + " of " +
+                       std::to_string(eventLimit_) + ": " + what + "\n  events so far (latest last):\n";
+    size_t from = trace_.size() > 12 ? trace_.size() - 12 : 0;
+    if (from > 0) text += "    " + trace_[0] + "\n    ...\n";
+    for (size_t i = from; i < trace_.size(); ++i) text += "    " + trace_[i] + "\n";
+    text += "  replay: " + ReplayCommand(config_) + "\n";
+    SessionOutcome outcome;
+    outcome.events = events_;
+    outcome.windowsRestored = restored_;
+    outcome.failure = text;
+    WriteOutcome(reportFd_, outcome);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+void Session::Note(const std::string &line)
+{
+    trace_.push_back(std::to_string(events_) + ": " + line);
+    if (config_.verbose) std::fprintf(stderr, "%s\n", trace_.back().c_str());
+}
+
+}  // namespace
+
+void RunSessionHere(const SessionConfig &config, int reportFd)
+{
+    Session session(config, reportFd);
+    session.Run();
+}
+
+std::string ReplayCommand(const SessionConfig &config)
+{
+    return "halvane_soak --replay " + std::to_string(config.seed) + " --events " + std::to_string(config.eventLimit);
+}
+
+}  // namespace soak

@@ -1,0 +1,93 @@
+// The soak: many seeded sessions, several at a time, each in a child process of its own.
+//   halvane_soak [--sessions N] [--first-seed S] [--events L] [--jobs J]
+//   halvane_soak --replay SEED [--events L]     one session, every event printed
+// Ends with "sessions: N, events: N, windows restored: N, failures: N"; each failing seed is
+// printed with what broke and the command that replays it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tests/soak/isolated_run.h"
+
+namespace {
+
+struct Options {
+    long sessions = 10000;
+    unsigned long long firstSeed = 1;
+    int events = 200;
+    long jobs = 0;  // 0: one per core
+    bool replay = false;
+};
+
+[[noreturn]] void Usage()
+{
+    std::fprintf(stderr, "usage: halvane_soak [--sessions N] [--first-seed S] [--events L] [--jobs J]\n"
+                         "       halvane_soak --replay SEED [--events L]\n");
+    std::exit(2);
+}
+
+Options Parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        if (i + 1 >= argc) Usage();
+        const char *value = argv[++i];
+        if (flag == "--sessions") o.sessions = std::atol(value);
+        else if (flag == "--first-seed") o.firstSeed = std::strtoull(value, nullptr, 10);
+        else if (flag == "--events") o.events = std::atoi(value);
+        else if (flag == "--jobs") o.jobs = std::atol(value);
+        else if (flag == "--replay") o.replay = true, o.firstSeed = std::strtoull(value, nullptr, 10), o.sessions = 1;
+        else Usage();
+    }
+    if (o.sessions < 1 || o.events < 1) Usage();
+    if (o.jobs < 1) o.jobs = sysconf(_SC_NPROCESSORS_ONLN) > 0 ? sysconf(_SC_NPROCESSORS_ONLN) : 1;
+    if (o.replay) o.jobs = 1;
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Options options = Parse(argc, argv);
+    std::map<pid_t, soak::RunningSession> running;
+    long started = 0, finished = 0, failures = 0;
+    long long events = 0, restored = 0;
+    while (finished < options.sessions) {
+        while (started < options.sessions && static_cast<long>(running.size()) < options.jobs) {
+            soak::SessionConfig config;
+            config.seed = options.firstSeed + static_cast<unsigned long long>(started++);
+            config.eventLimit = options.events;
+            config.verbose = options.replay;
+            soak::RunningSession session = soak::StartSession(config);
+            running[session.pid] = session;
+        }
+        int status = 0;
+        pid_t pid = waitpid(-1, &status, 0);
+        if (pid < 0) {
+            std::perror("waitpid");
+            return 2;
+        }
+        auto it = running.find(pid);
+        if (it == running.end()) continue;
+        soak::SessionOutcome outcome = soak::CollectSession(it->second, status);
+        running.erase(it);
+        ++finished;
+        events += outcome.events;
+        restored += outcome.windowsRestored;
+        if (!outcome.passed) {
+            ++failures;
+            std::printf("FAILED %s", outcome.failure.c_str());
+            std::fflush(stdout);
+        }
+    }
+    std::printf("sessions: %ld, events: %lld, windows restored: %lld, failures: %ld\n", finished, events, restored,
+                failures);
+    return failures == 0 ? 0 : 1;
+}
