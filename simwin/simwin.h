@@ -129,6 +129,7 @@ WindowView Inspect(HWND hwnd);
 std::vector<HWND> ZOrder();                        // top-level windows, top first
 std::vector<HWND> ProgramWindows();                // live windows of the program, in creation order
 HWND FindWindowOfClass(const std::wstring &className);  // first live window of that class, any process
+std::optional<WNDCLASSEXW> RegisteredClass(const std::wstring &className);  // as the program registered it
 const std::vector<ReceivedMessage> &MessagesOf(HWND hwnd);  // every message that reached it
 int CountMessages(HWND hwnd, UINT message);
 const std::vector<PaintOp> &PaintOpsOf(HWND hwnd);  // what its latest BeginPaint..EndPaint drew

@@ -211,3 +211,13 @@ BOOL WINAPI DestroyWindow(HWND hwnd)
     return TRUE;
 }
 
+namespace sim {
+
+std::optional<WNDCLASSEXW> RegisteredClass(const std::wstring &className)
+{
+    const ClassRec *c = FindClass(className.c_str());
+    if (!c) return std::nullopt;
+    return c->wc;
+}
+
+}  // namespace sim

@@ -16,6 +16,19 @@ protected:
     void SetUp() override { sim::ResetDesktop(); }
 };
 
+// A table of scenarios: each row is a test of its own, so each runs a fresh program; named by the
+// row's `name` (letters, digits and underscores only).
+template <class Row> class SimTableTest : public ::testing::TestWithParam<Row> {
+protected:
+    void SetUp() override { sim::ResetDesktop(); }
+};
+struct RowName {
+    template <class Row> std::string operator()(const ::testing::TestParamInfo<Row> &info) const
+    {
+        return info.param.name;
+    }
+};
+
 inline HWND MainWindow() { return sim::FindWindowOfClass(L"HalvaneMain"); }
 inline HWND OsdWindow() { return sim::FindWindowOfClass(L"HalvaneOSD"); }
 

@@ -1,0 +1,645 @@
+// The Ctrl+Shift+wheel hook and the four Ctrl+Alt hotkeys, run through wWinMain.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/identifiers.h"
+#include "app/process_values.h"
+#include "engine/tracked_windows.h"
+#include "input/input.h"
+#include "tests/support/call_order.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+const RECT kEditorRect = {100, 100, 900, 700};
+const POINT kEditorCentre = {500, 400};
+const UINT kCtrlAlt = MOD_CONTROL | MOD_ALT;
+
+HWND CreateEditor()
+{
+    sim::WindowSpec spec;
+    spec.className = L"EditorWindow";
+    spec.rect = kEditorRect;
+    return sim::CreateForeignWindow(spec);
+}
+
+// A window of another program that made itself layered at alpha 128, which reads as 50 percent.
+HWND CreateHalfSolidWindow(RECT rect = kEditorRect)
+{
+    sim::WindowSpec spec;
+    spec.rect = rect;
+    spec.exStyle = WS_EX_LAYERED;
+    spec.alpha = 128;
+    return sim::CreateForeignWindow(spec);
+}
+
+std::string KeyRead(int vk) { return "GetAsyncKeyState(" + std::to_string(vk) + ")"; }
+
+// What the hook called, with the key of each key-state read.
+std::vector<std::string> HookCalls()
+{
+    std::vector<std::string> calls;
+    for (const sim::Call &c : sim::CallLog())
+        calls.push_back(c.name == "GetAsyncKeyState" ? KeyRead(static_cast<int>(c.args.at(0))) : c.name);
+    return calls;
+}
+
+int WheelMessagesTo(HWND hwnd) { return sim::CountMessages(hwnd, WM_MOUSEWHEEL) + sim::CountMessages(hwnd, WM_MOUSEHWHEEL); }
+
+bool TableEmpty()
+{
+    for (const TrackedWindow &slot : g_trackedWindows) {
+        if (slot.inUse)
+            return false;
+    }
+    return true;
+}
+
+// Nothing was changed or shown since the call log was cleared.
+void ExpectNothingDone()
+{
+    for (const char *name : {"SetWindowLongW", "SetLayeredWindowAttributes", "SetWindowPos", "DrawTextW"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(sim::CountCalls(name), 0);
+    }
+    EXPECT_FALSE(sim::Inspect(OsdWindow()).visible);
+    EXPECT_TRUE(TableEmpty());
+}
+
+const std::vector<std::string> kQualifying = {KeyRead(VK_CONTROL), KeyRead(VK_SHIFT), KeyRead(VK_MENU),
+                                              "WindowFromPoint", "GetAncestor", "PostMessageW"};
+const std::vector<std::string> kStopsAtCtrl = {KeyRead(VK_CONTROL), "CallNextHookEx"};
+const std::vector<std::string> kStopsAtShift = {KeyRead(VK_CONTROL), KeyRead(VK_SHIFT), "CallNextHookEx"};
+const std::vector<std::string> kStopsAtAlt = {KeyRead(VK_CONTROL), KeyRead(VK_SHIFT), KeyRead(VK_MENU),
+                                              "CallNextHookEx"};
+const std::vector<std::string> kNotAWheel = {"CallNextHookEx"};
+
+
+enum class MouseEvent { Wheel, HorizontalWheel, Move };
+
+struct HookRow {
+    const char *name;
+    std::vector<int> keys;
+    MouseEvent event;
+    bool swallowed;
+    std::vector<std::string> hookCalls;
+};
+
+const HookRow kHookRows[] = {
+    {"CtrlShift", {VK_CONTROL, VK_SHIFT}, MouseEvent::Wheel, true, kQualifying},
+    {"LeftCtrlLeftShift", {VK_LCONTROL, VK_LSHIFT}, MouseEvent::Wheel, true, kQualifying},
+    {"RightCtrlRightShift", {VK_RCONTROL, VK_RSHIFT}, MouseEvent::Wheel, true, kQualifying},
+    {"LeftCtrlRightShift", {VK_LCONTROL, VK_RSHIFT}, MouseEvent::Wheel, true, kQualifying},
+    {"CtrlShiftWindowsKey", {VK_CONTROL, VK_SHIFT, VK_LWIN}, MouseEvent::Wheel, true, kQualifying},
+    {"CtrlShiftAlt", {VK_CONTROL, VK_SHIFT, VK_MENU}, MouseEvent::Wheel, false, kStopsAtAlt},
+    {"CtrlShiftLeftAlt", {VK_CONTROL, VK_SHIFT, VK_LMENU}, MouseEvent::Wheel, false, kStopsAtAlt},
+    {"CtrlShiftRightAlt", {VK_LCONTROL, VK_LSHIFT, VK_RMENU}, MouseEvent::Wheel, false, kStopsAtAlt},
+    {"CtrlOnly", {VK_CONTROL}, MouseEvent::Wheel, false, kStopsAtShift},
+    {"CtrlAlt", {VK_CONTROL, VK_MENU}, MouseEvent::Wheel, false, kStopsAtShift},
+    {"ShiftOnly", {VK_SHIFT}, MouseEvent::Wheel, false, kStopsAtCtrl},
+    {"ShiftAlt", {VK_RSHIFT, VK_MENU}, MouseEvent::Wheel, false, kStopsAtCtrl},
+    {"NoKeys", {}, MouseEvent::Wheel, false, kStopsAtCtrl},
+    {"CtrlShiftHorizontalWheel", {VK_CONTROL, VK_SHIFT}, MouseEvent::HorizontalWheel, false, kNotAWheel},
+    {"CtrlShiftMouseMove", {VK_CONTROL, VK_SHIFT}, MouseEvent::Move, false, kNotAWheel},
+};
+
+using WheelHook = SimTableTest<HookRow>;
+
+// One notch towards the user over a solid window: swallowed and 95 percent, or the window gets it unchanged.
+TEST_P(WheelHook, SwallowsOnlyCtrlShiftWithTheVerticalWheel)
+{
+    const HookRow &row = GetParam();
+    HWND editor = CreateEditor();
+    for (int vk : row.keys)
+        sim::HoldKey(vk);
+    bool swallowed = false;
+    std::vector<std::string> calls;
+    LRESULT nextHookCode = -1;
+    RunScenario({[&] {
+                     sim::ClearCallLog();
+                     if (row.event == MouseEvent::Move)
+                         swallowed = sim::MoveMouse(kEditorCentre);
+                     else
+                         swallowed = sim::TurnWheel(kEditorCentre, -120, row.event == MouseEvent::HorizontalWheel);
+                     calls = HookCalls();
+                     int next = sim::FindCall("CallNextHookEx");
+                     if (next >= 0)
+                         nextHookCode = sim::CallLog()[next].args.at(1);
+                     EXPECT_TRUE(next < 0 || sim::CallLog()[next].args.at(0) == Arg(g_mouseHook));
+                 },
+                 [&] {
+                     EXPECT_EQ(swallowed, row.swallowed);
+                     EXPECT_EQ(calls, row.hookCalls);
+                     if (!row.swallowed) {
+                         EXPECT_EQ(nextHookCode, HC_ACTION);
+                     }
+                     sim::WindowView view = sim::Inspect(editor);
+                     if (row.swallowed) {
+                         EXPECT_EQ(WheelMessagesTo(editor), 0);
+                         EXPECT_TRUE(view.exStyle & WS_EX_LAYERED);
+                         EXPECT_EQ(view.alpha, 242);
+                         EXPECT_EQ(LastOsdText(), L"Opacity 95%");
+                     } else {
+                         EXPECT_EQ(view.exStyle, 0);
+                         EXPECT_EQ(sim::CountCalls("DrawTextW"), 0);
+                         EXPECT_TRUE(TableEmpty());
+                     }
+                 }});
+    if (row.event != MouseEvent::Move && !row.swallowed) {
+        const std::vector<sim::ReceivedMessage> &got = sim::MessagesOf(editor);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].message, row.event == MouseEvent::Wheel ? static_cast<UINT>(WM_MOUSEWHEEL)
+                                                                  : static_cast<UINT>(WM_MOUSEHWHEEL));
+        EXPECT_EQ(static_cast<short>(HIWORD(got[0].wParam)), -120);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WheelHook, ::testing::ValuesIn(kHookRows), RowName());
+
+using WheelRoad = SimTest;
+
+// The road of one event: hook, request, step, OSD over the window, hidden 1100 ms later.
+TEST_F(WheelRoad, OneNotchDownMakesTheWindow95PercentAndConfirmsIt)
+{
+    HWND editor = CreateEditor();
+    HWND main = nullptr;
+    RunScenario({[&] {
+                     main = MainWindow();
+                     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+                     sim::ClearCallLog();
+                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -120));
+                     EXPECT_TRUE(CallsInOrder({{"WindowFromPoint", ArgsBegin({kEditorCentre.x, kEditorCentre.y})},
+                                               {"GetAncestor", Both(OnWindow(editor), ArgsBegin({GA_ROOT}))},
+                                               {"PostMessageW", Both(OnWindow(main), ArgsBegin({WM_WHEEL_REQUEST,
+                                                                                                Arg(editor), -120}))}}));
+                     EXPECT_EQ(sim::CountCalls("SetWindowLongW"), 0);  // nothing changes inside the hook
+                 },
+                 [&] {
+                     EXPECT_EQ(WheelMessagesTo(editor), 0);
+                     sim::WindowView view = sim::Inspect(editor);
+                     EXPECT_TRUE(view.exStyle & WS_EX_LAYERED);
+                     EXPECT_EQ(view.alpha, 242);
+                     EXPECT_EQ(view.layeredFlags, static_cast<DWORD>(LWA_ALPHA));
+                     ASSERT_NE(FindTrackedWindow(editor), nullptr);
+                     EXPECT_EQ(FindTrackedWindow(editor)->opacityPercent, 95);
+                     sim::WindowView osd = sim::Inspect(OsdWindow());
+                     EXPECT_TRUE(osd.visible);
+                     EXPECT_EQ(LastOsdText(), L"Opacity 95%");
+                     EXPECT_EQ(osd.rect.left, 390);  // centred on the window's centre 500, 400
+                     EXPECT_EQ(osd.rect.top, 377);
+                     std::optional<sim::TimerView> hide = sim::FindTimer(main, TIMER_OSD_HIDE);
+                     ASSERT_TRUE(hide.has_value());
+                     EXPECT_EQ(hide->due, sim::Now() + 1100);
+                     sim::AdvanceClock(1099);
+                 },
+                 [&] {
+                     EXPECT_TRUE(sim::Inspect(OsdWindow()).visible);
+                     sim::AdvanceClock(1);
+                 },
+                 [&] {
+                     EXPECT_FALSE(sim::Inspect(OsdWindow()).visible);
+                     EXPECT_FALSE(sim::FindTimer(main, TIMER_OSD_HIDE).has_value());
+                     EXPECT_EQ(sim::Inspect(editor).alpha, 242);
+                 }});
+}
+
+TEST_F(WheelRoad, OverAControlInsideADialogTheDialogChanges)
+{
+    sim::WindowSpec spec;
+    spec.className = L"#32770";
+    spec.rect = {200, 200, 800, 600};
+    HWND dialog = sim::CreateForeignWindow(spec);
+    spec.className = L"Button";
+    spec.style = WS_VISIBLE;
+    spec.rect = {250, 250, 750, 550};
+    spec.parent = dialog;
+    HWND group = sim::CreateForeignWindow(spec);
+    spec.className = L"Edit";
+    spec.style = WS_VISIBLE;
+    spec.rect = {300, 300, 700, 500};
+    spec.parent = group;
+    HWND edit = sim::CreateForeignWindow(spec);
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    RunScenario({[&] {
+                     sim::ClearCallLog();
+                     EXPECT_TRUE(sim::TurnWheel({500, 400}, -120));
+                     EXPECT_GE(FindCallWhere("GetAncestor", Both(OnWindow(edit), ArgsBegin({GA_ROOT}))), 0);
+                     EXPECT_GE(FindCallWhere("PostMessageW", ArgsBegin({WM_WHEEL_REQUEST, Arg(dialog)})), 0);
+                 },
+                 [&] {
+                     EXPECT_TRUE(sim::Inspect(dialog).exStyle & WS_EX_LAYERED);
+                     EXPECT_EQ(sim::Inspect(dialog).alpha, 242);
+                     EXPECT_FALSE(sim::Inspect(group).exStyle & WS_EX_LAYERED);
+                     EXPECT_FALSE(sim::Inspect(edit).exStyle & WS_EX_LAYERED);
+                     EXPECT_EQ(WheelMessagesTo(edit), 0);
+                 }});
+}
+
+struct DesktopRow {
+    const char *name;
+    const wchar_t *className;
+    bool overDesktopIcons;  // over the icon view, a child of the desktop window
+};
+
+const DesktopRow kDesktopRows[] = {
+    {"Progman", L"Progman", false},
+    {"WorkerW", L"WorkerW", false},
+    {"ProgmanIconView", L"Progman", true},
+};
+
+using WheelOverDesktop = SimTableTest<DesktopRow>;
+
+TEST_P(WheelOverDesktop, IsSwallowedAndChangesNothing)
+{
+    const DesktopRow &row = GetParam();
+    sim::WindowSpec spec;
+    spec.pid = 777;  // the shell
+    spec.className = row.className;
+    spec.rect = {0, 0, 1920, 1080};
+    spec.style = WS_POPUP;
+    HWND desktop = sim::CreateForeignWindow(spec);
+    if (row.overDesktopIcons) {
+        spec.className = L"SHELLDLL_DefView";
+        spec.parent = desktop;
+        spec.style = WS_VISIBLE;
+        sim::CreateForeignWindow(spec);
+    }
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    RunScenario({[&] {
+                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -120));
+                     EXPECT_GE(FindCallWhere("PostMessageW", ArgsBegin({WM_WHEEL_REQUEST, Arg(desktop)})), 0);
+                     sim::ClearCallLog();
+                 },
+                 [&] {
+                     EXPECT_GE(FindCallWhere("DispatchMessageW", ArgsBegin({WM_WHEEL_REQUEST})), 0);
+                     ExpectNothingDone();
+                     EXPECT_EQ(sim::Inspect(desktop).exStyle, 0);
+                     EXPECT_EQ(WheelMessagesTo(desktop), 0);
+                 }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WheelOverDesktop, ::testing::ValuesIn(kDesktopRows), RowName());
+
+struct DeltaRow {
+    const char *name;
+    LPARAM delta;  // as the hook posts it, or as another program posts it
+    bool viaHook;
+    int percent;   // from 50; 100 puts the window back
+};
+
+const DeltaRow kDeltaRows[] = {
+    {"OneNotchUp", 120, true, 55},
+    {"OneNotchDown", -120, true, 45},
+    {"TwoNotchesUp", 240, true, 60},
+    {"ThreeNotchesDown", -360, true, 35},
+    {"HalfNotchUp", 60, true, 55},
+    {"QuarterNotchDown", -30, true, 45},
+    {"ZeroCountsAsDown", 0, true, 45},
+    {"NotchAndAHalfUp", 200, true, 55},
+    {"LargestDeltaIsLimitedTo100", 32767, true, 100},
+    {"OnlyTheLow16BitsCount", 0x7FFF0078, false, 55},
+    {"LowWordIsSigned", 0xFF88, false, 45},
+};
+
+using WheelRequest = SimTableTest<DeltaRow>;
+
+TEST_P(WheelRequest, TurnsTheDeltaIntoWholeNotchesOfFivePercent)
+{
+    const DeltaRow &row = GetParam();
+    HWND window = CreateHalfSolidWindow();
+    RunScenario({[&] {
+                     if (row.viaHook) {
+                         sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+                         EXPECT_TRUE(sim::TurnWheel(kEditorCentre, static_cast<int>(row.delta)));
+                     } else {
+                         sim::PostFromOtherProcess(MainWindow(), WM_WHEEL_REQUEST, reinterpret_cast<WPARAM>(window),
+                                                   row.delta);
+                     }
+                 },
+                 [&] {
+                     sim::WindowView view = sim::Inspect(window);
+                     if (row.percent == 100) {
+                         EXPECT_EQ(view.alpha, 128);  // its own alpha again
+                         EXPECT_EQ(FindTrackedWindow(window), nullptr);
+                         EXPECT_EQ(LastOsdText(), L"Opacity 100%");
+                     } else {
+                         EXPECT_EQ(view.alpha, AlphaFromPercent(row.percent));
+                         EXPECT_EQ(LastOsdText(), L"Opacity " + std::to_wstring(row.percent) + L"%");
+                     }
+                 }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WheelRequest, ::testing::ValuesIn(kDeltaRows), RowName());
+
+TEST_F(WheelRoad, FourQuarterNotchesMakeTwentyPercent)
+{
+    HWND window = CreateEditor();
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    RunScenario({[&] {
+                     for (int i = 0; i < 4; ++i)
+                         sim::TurnWheel(kEditorCentre, -30);
+                 },
+                 [&] {
+                     ASSERT_NE(FindTrackedWindow(window), nullptr);
+                     EXPECT_EQ(FindTrackedWindow(window)->opacityPercent, 80);
+                     EXPECT_EQ(OsdTextsDrawn(), (std::vector<std::wstring>{L"Opacity 95%", L"Opacity 90%",
+                                                                           L"Opacity 85%", L"Opacity 80%"}));
+                 }});
+}
+
+TEST_F(WheelRoad, WindowDestroyedBeforeTheRequestIsHandledIsLeftAlone)
+{
+    HWND editor = CreateEditor();
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    RunScenario({[&] {
+                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -120));
+                     sim::DestroyForeignWindow(editor);
+                     sim::ClearCallLog();
+                 },
+                 [&] {
+                     EXPECT_GE(FindCallWhere("DispatchMessageW", ArgsBegin({WM_WHEEL_REQUEST, Arg(editor)})), 0);
+                     ExpectNothingDone();
+                 }});
+}
+
+TEST_F(WheelRoad, FailedPostStillSwallowsTheTurn)
+{
+    HWND editor = CreateEditor();
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    RunScenario({[&] {
+                     sim::FailCall("PostMessageW");
+                     sim::ClearCallLog();
+                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -120));
+                     sim::StopFailing("PostMessageW");
+                 },
+                 [&] {
+                     EXPECT_EQ(WheelMessagesTo(editor), 0);
+                     ExpectNothingDone();
+                 }});
+}
+
+TEST_F(WheelRoad, WithoutTheHookTheWheelReachesWindowsUnchanged)
+{
+    HWND editor = CreateEditor();
+    sim::FailCall("SetWindowsHookExW");
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    RunScenario({[&] {
+                     sim::ClearCallLog();
+                     EXPECT_FALSE(sim::TurnWheel(kEditorCentre, -120));
+                 },
+                 [&] {
+                     EXPECT_EQ(WheelMessagesTo(editor), 1);
+                     ExpectNothingDone();
+                 }});
+    EXPECT_EQ(sim::CountCalls("UnhookWindowsHookEx"), 0);
+}
+
+TEST_F(WheelRoad, HookCodesOtherThanActionArePassedOnAtOnce)
+{
+    HWND editor = CreateEditor();
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    RunScenario({[&] {
+        MSLLHOOKSTRUCT event = {};
+        event.pt = kEditorCentre;
+        event.mouseData = static_cast<DWORD>(static_cast<WORD>(-120)) << 16;
+        for (int code : {HC_NOREMOVE, -1}) {
+            SCOPED_TRACE(code);
+            sim::ClearCallLog();
+            EXPECT_EQ(MouseWheelHook(code, WM_MOUSEWHEEL, reinterpret_cast<LPARAM>(&event)), 0);
+            ASSERT_EQ(HookCalls(), kNotAWheel);
+            EXPECT_EQ(sim::CallLog()[0].args,
+                      (std::vector<long long>{Arg(g_mouseHook), code, static_cast<long long>(WM_MOUSEWHEEL)}));
+        }
+    }});
+    EXPECT_FALSE(sim::Inspect(editor).exStyle & WS_EX_LAYERED);
+}
+
+struct OtherHookRow {
+    const char *name;
+    bool installedBeforeStart;  // then the program's hook is newer and runs first
+    sim::HookAnswer answer;
+    bool ctrlShift;
+    int otherHookCalls;
+    bool changed;
+    bool windowGetsTheWheel;
+};
+
+const OtherHookRow kOtherHookRows[] = {
+    {"EarlierHookPassesOn", false, sim::HookAnswer::PassOn, true, 1, true, false},
+    {"EarlierHookSwallows", false, sim::HookAnswer::Swallow, true, 1, false, false},
+    {"LaterHookGetsWhatThisPasses", true, sim::HookAnswer::PassOn, false, 1, false, true},
+    {"LaterHookMissesWhatThisSwallows", true, sim::HookAnswer::PassOn, true, 0, true, false},
+};
+
+using HookChain = SimTableTest<OtherHookRow>;
+
+TEST_P(HookChain, SharesTheWheelWithAnotherProgramsHook)
+{
+    const OtherHookRow &row = GetParam();
+    HWND editor = CreateEditor();
+    HHOOK other = row.installedBeforeStart ? sim::InstallOtherProcessHook(row.answer) : nullptr;
+    if (row.ctrlShift)
+        sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    RunScenario({[&] {
+                     if (!other)
+                         other = sim::InstallOtherProcessHook(row.answer);
+                     sim::TurnWheel(kEditorCentre, -120);
+                 },
+                 [&] {
+                     EXPECT_EQ(sim::OtherHookCalls(other), row.otherHookCalls);
+                     EXPECT_EQ((sim::Inspect(editor).exStyle & WS_EX_LAYERED) != 0, row.changed);
+                     EXPECT_EQ(WheelMessagesTo(editor), row.windowGetsTheWheel ? 1 : 0);
+                 }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HookChain, ::testing::ValuesIn(kOtherHookRows), RowName());
+
+using Hotkeys = SimTest;
+
+TEST_F(Hotkeys, RegistersTheFourCombinationsWithoutRepeat)
+{
+    RunScenario({[] {
+        HWND main = MainWindow();
+        const UINT keys[] = {VK_NEXT, VK_PRIOR, VK_HOME, VK_END};
+        std::vector<ExpectedCall> expected;
+        for (int id = 1; id <= 4; ++id)
+            expected.push_back({"RegisterHotKey", Both(OnWindow(main), ArgsBegin({id, 0x4003, keys[id - 1]}))});
+        EXPECT_TRUE(CallsInOrder(expected));
+        EXPECT_EQ(sim::CountCalls("RegisterHotKey"), 4);
+        for (const sim::HotkeyView &h : sim::Hotkeys()) {
+            EXPECT_EQ(h.hwnd, main);
+            EXPECT_TRUE(h.noRepeat);
+        }
+    }});
+}
+
+struct HotkeyRow {
+    const char *name;
+    UINT vk;
+    const wchar_t *text;
+    BYTE alpha;
+    bool ghost;
+};
+
+// On a window at 50 percent that has no slot yet.
+const HotkeyRow kHotkeyRows[] = {
+    {"PageDownMoreSeeThrough", VK_NEXT, L"Opacity 45%", 115, false},
+    {"PageUpMoreSolid", VK_PRIOR, L"Opacity 55%", 140, false},
+    {"HomeFullySolidLeavesAnUntrackedWindowAlone", VK_HOME, L"Opacity 100%", 128, false},
+    {"EndGhostMode", VK_END, L"Ghost mode on  (50%)", 128, true},
+};
+
+using HotkeyCommand = SimTableTest<HotkeyRow>;
+
+TEST_P(HotkeyCommand, ActsOnTheRootOfTheForegroundWindow)
+{
+    const HotkeyRow &row = GetParam();
+    HWND dialog = CreateHalfSolidWindow({200, 200, 800, 600});
+    sim::WindowSpec spec;
+    spec.className = L"Edit";
+    spec.rect = {300, 300, 700, 500};
+    spec.parent = dialog;
+    HWND edit = sim::CreateForeignWindow(spec);
+    RunScenario({[&] {
+                     sim::SetForeground(edit);
+                     EXPECT_EQ(sim::PressHotkey(kCtrlAlt, row.vk), 1);
+                 },
+                 [&] {
+                     EXPECT_GE(FindCallWhere("GetAncestor", Both(OnWindow(edit), ArgsBegin({GA_ROOT}))), 0);
+                     sim::WindowView view = sim::Inspect(dialog);
+                     EXPECT_EQ(view.alpha, row.alpha);
+                     EXPECT_EQ(view.topmost, row.ghost);
+                     EXPECT_EQ((view.exStyle & WS_EX_TRANSPARENT) != 0, row.ghost);
+                     EXPECT_FALSE(sim::Inspect(edit).exStyle & WS_EX_LAYERED);
+                     EXPECT_EQ(LastOsdText(), row.text);
+                     RECT box = sim::Inspect(OsdWindow()).rect;
+                     EXPECT_EQ(box.left, 390);  // over the dialog's centre 500, 400
+                     EXPECT_EQ(box.top, 377);
+                 }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HotkeyCommand, ::testing::ValuesIn(kHotkeyRows), RowName());
+
+TEST_F(Hotkeys, DoNothingWithoutAForeignForegroundWindow)
+{
+    sim::WindowSpec spec;
+    spec.pid = 777;
+    spec.className = L"Progman";
+    spec.rect = {0, 0, 1920, 1080};
+    HWND desktop = sim::CreateForeignWindow(spec);
+    struct Foreground {
+        const char *name;
+        std::function<HWND()> window;
+    };
+    const Foreground foregrounds[] = {
+        {"no window", [] { return HWND(nullptr); }},
+        {"main window", [] { return MainWindow(); }},
+        {"OSD window", [] { return OsdWindow(); }},
+        {"desktop", [=] { return desktop; }},
+    };
+    const UINT keys[] = {VK_NEXT, VK_PRIOR, VK_HOME, VK_END};
+    for (const Foreground &foreground : foregrounds) {
+        for (UINT vk : keys) {
+            std::string name = std::string(foreground.name) + ", key " + std::to_string(vk);
+            sim::PushAction([=] {
+                sim::ClearCallLog();
+                sim::SetForeground(foreground.window());
+                EXPECT_EQ(sim::PressHotkey(kCtrlAlt, vk), 1) << name;
+            });
+            sim::PushAction([=] {
+                SCOPED_TRACE(name);
+                EXPECT_EQ(sim::CountCalls("DispatchMessageW"), 1);
+                ExpectNothingDone();
+                EXPECT_FALSE(sim::FindTimer(MainWindow(), TIMER_OSD_HIDE).has_value());
+            });
+        }
+    }
+    sim::PushAction(ExitProgram());
+    EXPECT_EQ(sim::RunProgram().exitCode, 0);
+}
+
+TEST_F(Hotkeys, UnknownIdFindsTheTargetAndDoesNothingElse)
+{
+    HWND editor = CreateEditor();
+    RunScenario({[&] {
+        sim::SetForeground(editor);
+        for (WPARAM id : {WPARAM(0), WPARAM(5), WPARAM(-1), WPARAM(-2)}) {
+            SCOPED_TRACE(id);
+            sim::ClearCallLog();
+            EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_HOTKEY, id, 0), 0);
+            EXPECT_EQ(sim::CallNames(), (std::vector<std::string>{"GetForegroundWindow", "GetAncestor"}));
+        }
+    }});
+    EXPECT_FALSE(sim::Inspect(editor).exStyle & WS_EX_LAYERED);
+}
+
+TEST_F(Hotkeys, HeldCombinationGivesOneStep)
+{
+    HWND editor = CreateEditor();
+    RunScenario({[&] {
+                     sim::SetForeground(editor);
+                     sim::ClearCallLog();
+                     EXPECT_EQ(sim::PressHotkey(kCtrlAlt, VK_NEXT, 10), 1);
+                 },
+                 [&] {
+                     EXPECT_EQ(FindTrackedWindow(editor)->opacityPercent, 95);
+                     EXPECT_EQ(OsdTextsDrawn(), (std::vector<std::wstring>{L"Opacity 95%"}));
+                 }});
+}
+
+struct TakenHotkeyRow {
+    const char *name;
+    UINT takenVk;
+    int takenId;
+    std::vector<std::wstring> texts;  // after Page Down, Page Up, Home and End on one window
+};
+
+const TakenHotkeyRow kTakenHotkeyRows[] = {
+    {"EndTaken", VK_END, 4, {L"Opacity 95%", L"Opacity 100%", L"Opacity 100%"}},
+    {"PageDownTaken", VK_NEXT, 1, {L"Opacity 100%", L"Opacity 100%", L"Ghost mode on  (60%)"}},
+    {"PageUpTaken", VK_PRIOR, 2, {L"Opacity 95%", L"Opacity 100%", L"Ghost mode on  (60%)"}},
+    {"HomeTaken", VK_HOME, 3, {L"Opacity 95%", L"Opacity 100%", L"Ghost mode on  (60%)"}},
+};
+
+using TakenHotkey = SimTableTest<TakenHotkeyRow>;
+
+TEST_P(TakenHotkey, OthersAndTheWheelStillWork)
+{
+    const TakenHotkeyRow &row = GetParam();
+    ASSERT_TRUE(sim::TakeHotkey(kCtrlAlt, row.takenVk));
+    HWND editor = CreateEditor();
+    sim::WindowSpec spec;
+    spec.rect = {1000, 100, 1800, 700};
+    sim::CreateForeignWindow(spec);  // for the wheel: a ghost editor would let it through
+    HWND main = nullptr;
+    RunScenario({[&] {
+                     main = MainWindow();
+                     EXPECT_EQ(sim::CountCalls("RegisterHotKey"), 4);  // all attempted
+                     int registered = 0;
+                     for (const sim::HotkeyView &h : sim::Hotkeys()) {
+                         if (h.pid == sim::kProgramPid) {
+                             ++registered;
+                             EXPECT_NE(h.id, row.takenId);
+                         }
+                     }
+                     EXPECT_EQ(registered, 3);
+                     sim::SetForeground(editor);
+                     for (UINT vk : {VK_NEXT, VK_PRIOR, VK_HOME, VK_END})
+                         EXPECT_EQ(sim::PressHotkey(kCtrlAlt, vk), vk == row.takenVk ? 0 : 1);
+                 },
+                 [&] {
+                     EXPECT_EQ(OsdTextsDrawn(), row.texts);
+                     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+                     EXPECT_TRUE(sim::TurnWheel({1400, 400}, -120));
+                 },
+                 [&] { EXPECT_EQ(LastOsdText(), L"Opacity 95%"); }});
+    // Unregistered whether or not each was registered.
+    for (int id = 1; id <= 4; ++id)
+        EXPECT_GE(FindCallWhere("UnregisterHotKey", Both(OnWindow(main), ArgsBegin({id}))), 0) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TakenHotkey, ::testing::ValuesIn(kTakenHotkeyRows), RowName());
+
+}  // namespace

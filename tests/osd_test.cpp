@@ -1,0 +1,372 @@
+// The on-screen display: sizes, placement, painting and its life on screen, run through wWinMain.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/identifiers.h"
+#include "app/process_values.h"
+#include "feedback/osd.h"
+#include "tests/support/call_order.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+const RECT kEditorRect = {100, 100, 900, 700};
+const POINT kEditorCentre = {500, 400};
+const POINT kCursor = {500, 300};
+
+HWND CreateWindowAt(RECT rect)
+{
+    sim::WindowSpec spec;
+    spec.rect = rect;
+    return sim::CreateForeignWindow(spec);
+}
+
+std::function<void()> WheelDown(POINT at)
+{
+    return [at] {
+        sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+        sim::TurnWheel(at, -120);
+    };
+}
+
+RECT OsdRect() { return sim::Inspect(OsdWindow()).rect; }
+
+bool SameRect(const RECT &a, const RECT &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+
+struct LengthsRow {
+    const char *name;
+    int dpi;
+    int width, height, halfWidth, halfHeight, cursorGap, corner, fontHeight;
+};
+
+const LengthsRow kLengthsRows[] = {
+    {"Dpi96", 96, 220, 46, 110, 23, 24, 12, -16},
+    {"Dpi120", 120, 275, 58, 137, 29, 30, 15, -20},
+    {"Dpi144", 144, 330, 69, 165, 34, 36, 18, -24},
+    {"Dpi192", 192, 440, 92, 220, 46, 48, 24, -32},
+};
+
+using OsdLengths = SimTableTest<LengthsRow>;
+
+TEST_P(OsdLengths, FollowTheScreenDpi)
+{
+    const LengthsRow &row = GetParam();
+    sim::SetScreenDpi(row.dpi);
+    sim::SetCursorPosition(kCursor);
+    HWND window = CreateWindowAt({0, 0, 1920, 1040});  // centre 960, 520
+    RunScenario({[&] {
+        EXPECT_EQ(ScaleForDpi(220), row.width);
+        EXPECT_EQ(ScaleForDpi(46), row.height);
+        EXPECT_EQ(ScaleForDpi(24), row.cursorGap);
+        EXPECT_EQ(ScaleForDpi(12), row.corner);
+        ASSERT_EQ(sim::FontsCreated().size(), 1u);
+        EXPECT_EQ(sim::FontsCreated()[0].height, row.fontHeight);
+
+        ShowOsd(window, L"Opacity 95%");
+        RECT box = OsdRect();
+        EXPECT_EQ(box.left, 960 - row.halfWidth);
+        EXPECT_EQ(box.top, 520 - row.halfHeight);
+        EXPECT_EQ(box.right - box.left, row.width);
+        EXPECT_EQ(box.bottom - box.top, row.height);
+        std::optional<sim::RegionInfo> region = sim::Inspect(OsdWindow()).region;
+        ASSERT_TRUE(region.has_value());
+        EXPECT_EQ(region->left, 0);
+        EXPECT_EQ(region->top, 0);
+        EXPECT_EQ(region->right, row.width + 1);
+        EXPECT_EQ(region->bottom, row.height + 1);
+        EXPECT_EQ(region->ellipseWidth, row.corner);
+        EXPECT_EQ(region->ellipseHeight, row.corner);
+        EXPECT_GE(FindCallWhere("SetWindowRgn", Both(OnWindow(OsdWindow()), [](const sim::Call &c) {
+                                    return c.args.size() == 2 && c.args[1] == FALSE;  // without redrawing
+                                })),
+                  0);
+
+        ShowOsd(nullptr, L"Opacity 95%");
+        EXPECT_EQ(OsdRect().left, kCursor.x - row.width / 2);
+        EXPECT_EQ(OsdRect().top, kCursor.y + row.cursorGap);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OsdLengths, ::testing::ValuesIn(kLengthsRows), RowName());
+
+enum class Target { Window, NoWindow, DestroyedWindow };
+
+struct PlacementRow {
+    const char *name;
+    int dpi;
+    std::vector<sim::Monitor> monitors;  // empty: one 1920 x 1080 monitor, work area 0, 0, 1920, 1040
+    Target target;
+    RECT rect;
+    bool monitorInfoFails;
+    POINT at;
+};
+
+const sim::Monitor kPrimary = {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+
+// The cursor is at 500, 300 in every row.
+const PlacementRow kPlacementRows[] = {
+    {"OverTheWindowCentre", 96, {}, Target::Window, {100, 50, 900, 650}, false, {390, 327}},
+    {"MaximisedWindow", 96, {}, Target::Window, {-8, -8, 1928, 1048}, false, {850, 497}},
+    {"PulledInsideTheWorkArea", 96, {}, Target::Window, {1800, 900, 2400, 1300}, false, {1700, 994}},
+    {"PulledInsideAt144LeavesOnePixelOver", 144, {}, Target::Window, {1800, 900, 2400, 1300}, false, {1590, 972}},
+    {"MonitorOnTheLeftTruncatesTowardZero", 96, {kPrimary, {{-1920, 0, 0, 1080}, {-1920, 0, 0, 1040}}},
+     Target::Window, {-1001, 101, -100, 600}, false, {-660, 327}},
+    {"KeptBelowATaskbarAtTheTop", 96, {{{0, 0, 1920, 1080}, {0, 40, 1920, 1080}}}, Target::Window,
+     {100, 0, 900, 30}, false, {390, 40}},
+    {"OffAllMonitorsGoesToTheNearest", 96, {kPrimary, {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}}},
+     Target::Window, {5000, 100, 5800, 700}, false, {3620, 377}},
+    {"CentreAboveAndLeftOfTheWorkArea", 96, {}, Target::Window, {-32000, -32000, -31840, -31973}, false, {0, 0}},
+    {"WorkAreaSmallerThanTheBox", 96, {{{0, 0, 200, 100}, {0, 0, 200, 40}}}, Target::Window, {0, 0, 200, 100},
+     false, {-20, -6}},
+    {"MonitorInfoFails", 96, {}, Target::Window, {100, 50, 900, 650}, true, {-220, -46}},
+    {"ZeroHeightStillOverTheWindow", 96, {}, Target::Window, {100, 300, 900, 300}, false, {390, 277}},
+    {"NegativeHeightStillOverTheWindow", 96, {}, Target::Window, {100, 400, 900, 300}, false, {390, 327}},
+    {"ZeroWidthBelowTheCursor", 96, {}, Target::Window, {500, 100, 500, 700}, false, {390, 324}},
+    {"NegativeWidthBelowTheCursor", 96, {}, Target::Window, {600, 100, 500, 700}, false, {390, 324}},
+    {"NoWindowBelowTheCursor", 96, {}, Target::NoWindow, {}, false, {390, 324}},
+    {"NoWindowBelowTheCursorAt144", 144, {}, Target::NoWindow, {}, false, {335, 336}},
+    {"DestroyedWindowBelowTheCursor", 96, {}, Target::DestroyedWindow, {100, 50, 900, 650}, false, {390, 324}},
+};
+
+using OsdPlacement = SimTableTest<PlacementRow>;
+
+TEST_P(OsdPlacement, PutsTheBoxOverTheWindowOrBelowTheCursor)
+{
+    const PlacementRow &row = GetParam();
+    sim::SetScreenDpi(row.dpi);
+    if (!row.monitors.empty())
+        sim::SetMonitors(row.monitors);
+    sim::SetCursorPosition(kCursor);
+    HWND window = row.target == Target::NoWindow ? nullptr : CreateWindowAt(row.rect);
+    if (row.target == Target::DestroyedWindow)
+        sim::DestroyForeignWindow(window);
+    RunScenario({[&] {
+        if (row.monitorInfoFails)
+            sim::FailCall("GetMonitorInfoW");
+        ShowOsd(window, L"Opacity 95%");
+        RECT box = OsdRect();
+        EXPECT_EQ(box.left, row.at.x);
+        EXPECT_EQ(box.top, row.at.y);
+        EXPECT_EQ(box.right - box.left, ScaleForDpi(220));  // the same box on every monitor
+        EXPECT_EQ(box.bottom - box.top, ScaleForDpi(46));
+        EXPECT_TRUE(sim::Inspect(OsdWindow()).visible);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OsdPlacement, ::testing::ValuesIn(kPlacementRows), RowName());
+
+using OsdText = SimTest;
+
+TEST_F(OsdText, ShowsAtMost127Characters)
+{
+    HWND editor = CreateWindowAt(kEditorRect);
+    RunScenario({[&] {
+        for (size_t length : {300, 128, 127, 1, 0, 126, 129}) {
+            SCOPED_TRACE(length);
+            std::wstring text;
+            for (size_t i = 0; i < length; ++i)
+                text += static_cast<wchar_t>(L'a' + i % 26);
+            ShowOsd(editor, text.c_str());
+            const std::vector<sim::PaintOp> &ops = sim::PaintOpsOf(OsdWindow());
+            ASSERT_EQ(ops.size(), 2u);  // an empty text still gets its box
+            EXPECT_EQ(ops[0].kind, sim::PaintOp::Fill);
+            EXPECT_EQ(ops[1].text, text.substr(0, 127));
+            EXPECT_TRUE(sim::Inspect(OsdWindow()).visible);
+        }
+    }});
+}
+
+TEST_F(OsdText, PaintFillsTheBoxAndDrawsTheTextCentredOnOneLine)
+{
+    HWND editor = CreateWindowAt(kEditorRect);
+    RunScenario({[&] {
+        HWND osd = OsdWindow();
+        sim::ClearCallLog();
+        ShowOsd(editor, L"R&D 50%");
+        // Painted before ShowOsd returns.
+        EXPECT_FALSE(sim::Inspect(osd).invalid);
+        const std::vector<sim::PaintOp> &ops = sim::PaintOpsOf(osd);
+        ASSERT_EQ(ops.size(), 2u);
+        const RECT client = {0, 0, 220, 46};
+        const sim::PaintOp &fill = ops[0], &text = ops[1];
+        EXPECT_EQ(fill.kind, sim::PaintOp::Fill);
+        EXPECT_EQ(fill.color, 0x2C2420u);
+        EXPECT_TRUE(SameRect(fill.rect, client));
+        EXPECT_EQ(text.kind, sim::PaintOp::Text);
+        EXPECT_TRUE(SameRect(text.rect, client));
+        EXPECT_EQ(text.text, L"R&D 50%");  // an ampersand is no prefix
+        EXPECT_EQ(text.count, -1);
+        EXPECT_EQ(text.format, static_cast<UINT>(DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX));
+        EXPECT_EQ(text.color, RGB(255, 255, 255));
+        EXPECT_EQ(text.bkMode, TRANSPARENT);
+        EXPECT_EQ(text.font, g_osdFont);
+        int fillCall = sim::FindCall("FillRect");
+        ASSERT_GE(fillCall, 0);
+        long long brush = sim::CallLog()[fillCall].args.at(5);
+        // The brush lives for the fill alone.
+        EXPECT_TRUE(CallsInOrder({{"BeginPaint", OnWindow(osd)},
+                                  {"CreateSolidBrush", ArgsBegin({0x2C2420})},
+                                  {"FillRect"},
+                                  {"DeleteObject", ArgsBegin({brush})},
+                                  {"DrawTextW"},
+                                  {"EndPaint", OnWindow(osd)}}));
+        EXPECT_EQ(sim::CountCalls("DrawTextW"), 1);  // never measured
+        EXPECT_EQ(sim::LiveBrushes(), 0);
+        EXPECT_EQ(sim::LiveDCs(), 0);
+        sim::WindowView view = sim::Inspect(osd);
+        EXPECT_EQ(view.paintsBegun, view.paintsEnded);
+        EXPECT_EQ(view.paintMismatches, 0);
+    }});
+}
+
+struct OsdMessageRow {
+    const char *name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result;
+    bool defaulted;
+};
+
+const OsdMessageRow kOsdMessageRows[] = {
+    {"mouse activation", WM_MOUSEACTIVATE, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN), MA_NOACTIVATE, false},
+    {"hit test", WM_NCHITTEST, 0, MAKELPARAM(500, 400), HTTRANSPARENT, false},
+    {"text length", WM_GETTEXTLENGTH, 0, 0, 0, true},
+    {"private message", WM_USER + 7, 3, 4, 0, true},
+};
+
+TEST_F(OsdText, WindowNeverActivatesAndLetsTheMouseThrough)
+{
+    RunScenario({[] {
+        HWND osd = OsdWindow();
+        for (const OsdMessageRow &row : kOsdMessageRows) {
+            SCOPED_TRACE(row.name);
+            sim::ClearCallLog();
+            EXPECT_EQ(sim::SendFromOtherProcess(osd, row.message, row.wParam, row.lParam), row.result);
+            EXPECT_EQ(FindCallWhere("DefWindowProcW", Both(OnWindow(osd), ArgsBegin({row.message,
+                                                                                     static_cast<long long>(row.wParam),
+                                                                                     row.lParam}))) >= 0,
+                      row.defaulted);
+        }
+    }});
+}
+
+using OsdOnScreen = SimTest;
+
+TEST_F(OsdOnScreen, ClicksAndWheelFallThroughToTheWindowBeneath)
+{
+    HWND editor = CreateWindowAt(kEditorRect);
+    RunScenario({WheelDown(kEditorCentre), [&] {
+                     ASSERT_TRUE(sim::Inspect(OsdWindow()).visible);
+                     RECT box = OsdRect();
+                     POINT inside = {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+                     EXPECT_EQ(WindowFromPoint(inside), editor);
+                     sim::ReleaseAllKeys();
+                     EXPECT_FALSE(sim::TurnWheel(inside, -120));
+                     EXPECT_EQ(sim::CountMessages(editor, WM_MOUSEWHEEL), 1);
+                 }});
+}
+
+TEST_F(OsdOnScreen, NeverBecomesTheForegroundWindow)
+{
+    HWND editor = CreateWindowAt(kEditorRect);
+    sim::SetForeground(editor);
+    RunScenario({WheelDown(kEditorCentre), WheelDown(kEditorCentre), [&] {
+                     sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END);
+                 },
+                 [&] {
+                     EXPECT_EQ(OsdTextsDrawn().size(), 3u);
+                     EXPECT_EQ(GetForegroundWindow(), editor);
+                 }});
+}
+
+TEST_F(OsdOnScreen, StaysAboveGhostWindowsMadeTopmostAfterIt)
+{
+    HWND left = CreateWindowAt(kEditorRect);
+    HWND right = CreateWindowAt({1000, 100, 1800, 700});
+    RunScenario({[&] {
+                     sim::SetForeground(left);
+                     sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END);
+                 },
+                 [&] {
+                     ASSERT_TRUE(sim::Inspect(left).topmost);
+                     EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
+                     // Another program's topmost window opens over the box.
+                     sim::WindowSpec spec;
+                     spec.exStyle = WS_EX_TOPMOST;
+                     HWND other = sim::CreateForeignWindow(spec);
+                     ASSERT_EQ(sim::ZOrder().at(0), other);
+                     WheelDown({1400, 400})();
+                 },
+                 [&] {
+                     EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
+                     sim::ReleaseAllKeys();
+                     sim::SetForeground(right);
+                     sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END);
+                 },
+                 [&] {
+                     ASSERT_TRUE(sim::Inspect(right).topmost);
+                     EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
+                     EXPECT_EQ(sim::ZOrder().at(1), right);
+                     EXPECT_EQ(LastOsdText(), L"Ghost mode on  (60%)");
+                 }});
+}
+
+TEST_F(OsdOnScreen, QuickSuccessionKeepsOneBoxUntil1100MsAfterTheLastNotch)
+{
+    HWND editor = CreateWindowAt(kEditorRect);
+    HWND osd = nullptr;
+    RunScenario({[&] {
+                     osd = OsdWindow();
+                     WheelDown(kEditorCentre)();
+                 },
+                 [] { sim::AdvanceClock(300); },
+                 WheelDown(kEditorCentre),
+                 [] { sim::AdvanceClock(300); },
+                 WheelDown(kEditorCentre),
+                 [] { sim::AdvanceClock(1099); },
+                 [&] {
+                     EXPECT_TRUE(sim::Inspect(osd).visible);  // 1699 ms after the first notch
+                     sim::AdvanceClock(1);
+                 },
+                 [&] {
+                     EXPECT_FALSE(sim::Inspect(osd).visible);
+                     EXPECT_EQ(OsdTextsDrawn(),
+                               (std::vector<std::wstring>{L"Opacity 95%", L"Opacity 90%", L"Opacity 85%"}));
+                     EXPECT_EQ(OsdWindow(), osd);
+                     EXPECT_EQ(sim::CountCalls("CreateWindowExW"), 2);  // the main window and this one box
+                     EXPECT_EQ(sim::CountCalls("KillTimer"), 1);
+                     EXPECT_EQ(sim::Inspect(editor).alpha, 217);  // 85 percent
+                 }});
+}
+
+TEST_F(OsdOnScreen, ManyShowsLeaveNoGdiObjectsBehind)
+{
+    HWND editor = CreateWindowAt(kEditorRect);
+    RunScenario({WheelDown(kEditorCentre),
+                 [] {
+                     ASSERT_EQ(OsdTextsDrawn().size(), 1u);
+                     EXPECT_EQ(sim::LiveBrushes(), 0);
+                     EXPECT_EQ(sim::LiveRegions(), 1);  // the box's, owned by the system
+                     EXPECT_EQ(sim::LiveFonts(), 1);
+                     for (int i = 0; i < 100; ++i)
+                         sim::TurnWheel(kEditorCentre, i % 2 ? -120 : 120);
+                 },
+                 [&] {
+                     EXPECT_EQ(OsdTextsDrawn().size(), 101u);
+                     EXPECT_EQ(sim::LiveBrushes(), 0);
+                     EXPECT_EQ(sim::LiveRegions(), 1);
+                     EXPECT_EQ(sim::LiveFonts(), 1);
+                     EXPECT_EQ(sim::LiveDCs(), 0);
+                     EXPECT_EQ(sim::Inspect(OsdWindow()).paintMismatches, 0);
+                     EXPECT_EQ(sim::Inspect(editor).alpha, 242);  // the last notch went down to 95 again
+                 }});
+}
+
+}  // namespace

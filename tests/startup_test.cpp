@@ -1,0 +1,625 @@
+// Start-up, the main window's routing, logoff and exit, each run through wWinMain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/identifiers.h"
+#include "app/process_values.h"
+#include "engine/tracked_windows.h"
+#include "feedback/osd.h"
+#include "tests/support/call_order.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+const wchar_t kMutexName[] = L"Halvane_SingleInstance_Mutex";
+const POINT kLeftCentre = {500, 400};
+
+// Two windows of another program as they were before the user changed them.
+struct TwoWindows {
+    HWND seeThrough = nullptr;
+    HWND ghost = nullptr;
+    sim::WindowView before[2];
+};
+
+TwoWindows CreateTwoWindows()
+{
+    TwoWindows w;
+    sim::WindowSpec spec;
+    spec.rect = {100, 100, 900, 700};
+    w.seeThrough = sim::CreateForeignWindow(spec);
+    spec.rect = {1000, 100, 1800, 700};
+    w.ghost = sim::CreateForeignWindow(spec);
+    w.before[0] = sim::Inspect(w.seeThrough);
+    w.before[1] = sim::Inspect(w.ghost);
+    return w;
+}
+
+// The user wheels the first window down to 90 percent and puts the second into ghost mode.
+std::function<void()> ChangeBoth(const TwoWindows &w)
+{
+    HWND ghost = w.ghost;
+    return [ghost] {
+        sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+        sim::TurnWheel(kLeftCentre, -240);
+        sim::ReleaseAllKeys();
+        sim::SetForeground(ghost);
+        sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END);
+    };
+}
+
+void ExpectChanged(const TwoWindows &w)
+{
+    sim::WindowView seeThrough = sim::Inspect(w.seeThrough), ghost = sim::Inspect(w.ghost);
+    EXPECT_TRUE(seeThrough.exStyle & WS_EX_LAYERED);
+    EXPECT_EQ(seeThrough.alpha, 230);  // 90 percent
+    EXPECT_TRUE(ghost.topmost);
+    EXPECT_TRUE(ghost.exStyle & WS_EX_TRANSPARENT);
+    EXPECT_EQ(ghost.alpha, 153);  // 60 percent
+}
+
+void ExpectPutBack(const TwoWindows &w)
+{
+    const HWND windows[2] = {w.seeThrough, w.ghost};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "see-through window" : "ghost window");
+        sim::WindowView now = sim::Inspect(windows[i]);
+        EXPECT_EQ(now.exStyle, w.before[i].exStyle);
+        EXPECT_EQ(now.layeredSet, w.before[i].layeredSet);
+        EXPECT_EQ(now.topmost, w.before[i].topmost);
+    }
+}
+
+bool TableEmpty()
+{
+    return std::none_of(std::begin(g_trackedWindows), std::end(g_trackedWindows),
+                        [](const TrackedWindow &slot) { return slot.inUse != 0; });
+}
+
+int ProgramHotkeyCount()
+{
+    int n = 0;
+    for (const sim::HotkeyView &h : sim::Hotkeys())
+        n += h.pid == sim::kProgramPid;
+    return n;
+}
+
+LRESULT AnswerOf(HWND hwnd)
+{
+    for (const sim::SessionAnswer &a : sim::SessionAnswers()) {
+        if (a.hwnd == hwnd)
+            return a.answer;
+    }
+    return -1;
+}
+
+// The index of the first call after `index` that is not named `skipped`, or -1.
+int NextCallOtherThan(int index, const std::string &skipped)
+{
+    const std::vector<sim::Call> &log = sim::CallLog();
+    size_t i = static_cast<size_t>(index) + 1;
+    while (i < log.size() && log[i].name == skipped)
+        ++i;
+    return i < log.size() ? static_cast<int>(i) : -1;
+}
+
+CallTest HotkeyId(HWND main, int id) { return Both(OnWindow(main), ArgsBegin({id})); }
+
+
+using Startup = SimTest;
+
+TEST_F(Startup, RunsItsStepsInTheFixedOrder)
+{
+    RunScenario({[] {
+        HWND main = MainWindow(), osd = OsdWindow();
+        EXPECT_TRUE(CallsInOrder({
+            {"CreateMutexW", Both(ArgsBegin({TRUE}), FirstText(kMutexName))},
+            {"GetLastError"},
+            {"GetModuleHandleW", FirstText(L"user32.dll")},
+            {"GetProcAddress", FirstText(L"SetProcessDpiAwarenessContext")},
+            {"SetProcessDpiAwarenessContext"},
+            {"GetDC", OnWindow(nullptr)},
+            {"GetDeviceCaps", [](const sim::Call &c) { return c.args.size() > 1 && c.args[1] == LOGPIXELSY; }},
+            {"ReleaseDC", OnWindow(nullptr)},
+            {"CreateFontW"},
+            {"RegisterClassExW", FirstText(L"HalvaneMain")},
+            {"RegisterClassExW", FirstText(L"HalvaneOSD")},
+            {"CreateWindowExW", FirstText(L"HalvaneMain")},
+            {"CreateWindowExW", FirstText(L"HalvaneOSD")},
+            {"SetLayeredWindowAttributes", OnWindow(osd)},
+            {"RegisterWindowMessageW", FirstText(L"TaskbarCreated")},
+            {"Shell_NotifyIconW", Both(OnWindow(main), ArgsBegin({NIM_ADD}))},
+            {"RegisterHotKey", HotkeyId(main, 1)},
+            {"RegisterHotKey", HotkeyId(main, 2)},
+            {"RegisterHotKey", HotkeyId(main, 3)},
+            {"RegisterHotKey", HotkeyId(main, 4)},
+            {"SetWindowsHookExW", ArgsBegin({WH_MOUSE_LL})},
+            {"SetTimer", Both(OnWindow(main), ArgsBegin({TIMER_SWEEP, 5000, 0}))},
+            {"RegGetValueW"},                                       // the first-run flag
+            {"Shell_NotifyIconW", ArgsBegin({NIM_MODIFY})},         // the welcome balloon
+            {"GetMessageW", Both(OnWindow(nullptr), ArgsBegin({0, 0}))},
+        }));
+        // The last error is read before any other call can change it.
+        EXPECT_EQ(sim::FindCall("GetLastError"), sim::FindCall("CreateMutexW") + 1);
+        const std::pair<const char *, int> once[] = {
+            {"CreateMutexW", 1},  {"GetDeviceCaps", 1}, {"CreateFontW", 1},   {"RegisterClassExW", 2},
+            {"CreateWindowExW", 2}, {"RegisterWindowMessageW", 1}, {"RegisterHotKey", 4},
+            {"SetWindowsHookExW", 1}, {"SetTimer", 1}, {"GetMessageW", 1},
+        };
+        for (const auto &[name, count] : once) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(sim::CountCalls(name), count);
+        }
+    }});
+}
+
+TEST_F(Startup, MainWindowIsAPlainHiddenTopLevelWindowNeverShown)
+{
+    HWND editor = sim::CreateForeignWindow({});
+    HWND main = nullptr;
+    RunScenario({[&] {
+                     main = MainWindow();
+                     int at = FindCallWhere("CreateWindowExW", FirstText(L"HalvaneMain"));
+                     ASSERT_GE(at, 0);
+                     const sim::Call &create = sim::CallLog()[at];
+                     EXPECT_EQ(create.texts, (std::vector<std::wstring>{L"HalvaneMain", L"Halvane"}));
+                     // extended style, style, x, y, width, height, parent, menu, instance
+                     EXPECT_EQ(create.args,
+                               (std::vector<long long>{0, 0, 0, 0, 0, 0, 0, 0, Arg(sim::ProgramInstance())}));
+                     sim::WindowView view = sim::Inspect(main);
+                     EXPECT_EQ(view.parent, nullptr);  // top-level: it hears broadcasts
+                     EXPECT_GE(view.zIndex, 0);
+                     EXPECT_FALSE(view.visible);
+                     sim::SetForeground(editor);
+                     sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_NEXT);
+                 },
+                 [&] {
+                     EXPECT_TRUE(sim::Inspect(OsdWindow()).visible);
+                     EXPECT_FALSE(sim::Inspect(main).visible);
+                 }});
+    EXPECT_EQ(sim::CountCalls("ShowWindow", main), 0);
+    EXPECT_EQ(sim::CountCalls("SetWindowPos", main), 0);
+}
+
+TEST_F(Startup, CreatesTheOsdWindowHiddenAndSetsItsAlphaRightAway)
+{
+    RunScenario({[] {
+        HWND osd = OsdWindow();
+        int at = FindCallWhere("CreateWindowExW", FirstText(L"HalvaneOSD"));
+        ASSERT_GE(at, 0);
+        const sim::Call &create = sim::CallLog()[at];
+        EXPECT_EQ(create.texts, (std::vector<std::wstring>{L"HalvaneOSD", L""}));
+        EXPECT_EQ(create.args, (std::vector<long long>{0x80800A8, static_cast<long long>(WS_POPUP), 0, 0, 10, 10, 0, 0,
+                                                       Arg(sim::ProgramInstance())}));
+        // Its creation messages go to the default procedure; the next call of the program sets the alpha.
+        int next = NextCallOtherThan(at, "DefWindowProcW");
+        ASSERT_GE(next, 0);
+        const sim::Call &alpha = sim::CallLog()[next];
+        EXPECT_EQ(alpha.name, "SetLayeredWindowAttributes");
+        EXPECT_EQ(alpha.hwnd, osd);
+        EXPECT_EQ(alpha.args, (std::vector<long long>{0, 225, LWA_ALPHA}));
+        sim::WindowView view = sim::Inspect(osd);
+        EXPECT_FALSE(view.visible);
+        EXPECT_TRUE(view.topmost);
+        EXPECT_EQ(view.parent, nullptr);
+        EXPECT_EQ(view.rect.right - view.rect.left, 10);
+        EXPECT_EQ(view.rect.bottom - view.rect.top, 10);
+    }});
+}
+
+TEST_F(Startup, RegistersBothClassesWithOnlyTheirOwnFields)
+{
+    RunScenario({[] {
+        struct ClassRow {
+            const wchar_t *name;
+            HICON icon;
+            HCURSOR cursor;
+        };
+        const ClassRow rows[] = {
+            {L"HalvaneMain", LoadIconW(sim::ProgramInstance(), MAKEINTRESOURCEW(1)), nullptr},
+            {L"HalvaneOSD", nullptr, LoadCursorW(nullptr, IDC_ARROW)},
+        };
+        for (const ClassRow &row : rows) {
+            std::optional<WNDCLASSEXW> wc = sim::RegisteredClass(row.name);
+            ASSERT_TRUE(wc.has_value());
+            EXPECT_EQ(wc->cbSize, sizeof(WNDCLASSEXW));
+            EXPECT_EQ(wc->style, 0u);
+            EXPECT_EQ(wc->cbClsExtra, 0);
+            EXPECT_EQ(wc->cbWndExtra, 0);
+            EXPECT_EQ(wc->hInstance, sim::ProgramInstance());
+            EXPECT_EQ(wc->hIcon, row.icon);
+            EXPECT_EQ(wc->hCursor, row.cursor);
+            EXPECT_EQ(wc->hbrBackground, nullptr);  // the OSD paints its whole box itself
+            EXPECT_EQ(wc->lpszMenuName, nullptr);
+            EXPECT_EQ(wc->hIconSm, nullptr);
+        }
+        EXPECT_EQ(sim::RegisteredClass(L"HalvaneOSD")->lpfnWndProc, &OsdWindowProc);
+        EXPECT_NE(sim::RegisteredClass(L"HalvaneMain")->lpfnWndProc, nullptr);
+        EXPECT_NE(sim::RegisteredClass(L"HalvaneMain")->lpfnWndProc, &OsdWindowProc);
+    }});
+}
+
+TEST_F(Startup, MessagesOfTheMainWindowsCreationTakeTheDefaultHandling)
+{
+    RunScenario({[] {
+        HWND main = MainWindow();
+        int create = FindCallWhere("CreateWindowExW", FirstText(L"HalvaneMain"));
+        ASSERT_GE(create, 0);
+        std::vector<UINT> defaulted;
+        const std::vector<sim::Call> &log = sim::CallLog();
+        for (size_t i = static_cast<size_t>(create) + 1; i < log.size() && log[i].name == "DefWindowProcW"; ++i) {
+            EXPECT_EQ(log[i].hwnd, main);
+            defaulted.push_back(static_cast<UINT>(log[i].args[0]));
+        }
+        std::vector<UINT> sent;
+        for (const sim::ReceivedMessage &m : sim::MessagesOf(main)) {
+            if (!m.posted)
+                sent.push_back(m.message);
+        }
+        EXPECT_FALSE(sent.empty());
+        EXPECT_EQ(defaulted, sent);
+        EXPECT_LT(sim::FindCall("RegisterWindowMessageW"), FindCallWhere("Shell_NotifyIconW"));
+        EXPECT_EQ(sim::CountCalls("LoadImageW"), 1);  // the icon for the one NIM_ADD
+    }});
+}
+
+TEST_F(Startup, WithoutTheTaskbarMessageNumberItsRouteMatchesNothing)
+{
+    sim::FailCall("RegisterWindowMessageW");
+    RunScenario({[] {
+                     ASSERT_EQ(sim::TrayIconCount(), 1);
+                     sim::ClearCallLog();
+                     // 0 is the number an unregistered message would be compared with.
+                     EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_NULL, 0, 0), 0);
+                     EXPECT_GE(FindCallWhere("DefWindowProcW", ArgsBegin({WM_NULL})), 0);
+                     sim::RestartTaskbar();
+                 },
+                 [] {
+                     EXPECT_EQ(sim::CountCalls("Shell_NotifyIconW"), 0);
+                     EXPECT_EQ(sim::TrayIconCount(), 0);
+                 }});
+}
+
+struct DpiAwarenessRow {
+    const char *name;
+    bool contextFunctionPresent;
+    BOOL contextFunctionResult;
+    bool fallsBack;
+    sim::DpiAwareness awareness;
+};
+
+const DpiAwarenessRow kDpiAwarenessRows[] = {
+    {"PerMonitorContextAccepted", true, TRUE, false, sim::DpiAwareness::PerMonitorV2},
+    {"PerMonitorContextRefusedAsOnWine", true, FALSE, true, sim::DpiAwareness::SystemAware},
+    {"ContextFunctionAbsent", false, TRUE, true, sim::DpiAwareness::SystemAware},
+};
+
+using DpiAwareness = SimTableTest<DpiAwarenessRow>;
+
+TEST_P(DpiAwareness, SetsTheBestAwarenessAvailableBeforeTheDpiIsRead)
+{
+    const DpiAwarenessRow &row = GetParam();
+    sim::SetDpiContextFunction(row.contextFunctionPresent, row.contextFunctionResult);
+    sim::SetScreenDpi(144);
+    RunScenario({[&] {
+        EXPECT_EQ(sim::ProcessDpiAwareness(), row.awareness);
+        EXPECT_TRUE(CallsInOrder({{"GetModuleHandleW", FirstText(L"user32.dll")},
+                                  {"GetProcAddress", FirstText(L"SetProcessDpiAwarenessContext")}}));
+        EXPECT_EQ(sim::CountCalls("SetProcessDpiAwarenessContext"), row.contextFunctionPresent ? 1 : 0);
+        if (row.contextFunctionPresent) {
+            EXPECT_GE(FindCallWhere("SetProcessDpiAwarenessContext", ArgsBegin({-4})), 0);
+        }
+        EXPECT_EQ(sim::CountCalls("SetProcessDPIAware"), row.fallsBack ? 1 : 0);
+        // An unaware process would read 96: the dpi is read after the awareness is set.
+        EXPECT_EQ(g_screenDpi, 144);
+        ASSERT_FALSE(sim::FontsCreated().empty());
+        EXPECT_EQ(sim::FontsCreated()[0].height, -24);
+        EXPECT_GT(sim::FindCall("GetDeviceCaps"),
+                  std::max(sim::FindCall("SetProcessDpiAwarenessContext"), sim::FindCall("SetProcessDPIAware")));
+        // The name is looked up in the user32 that is loaded already.
+        int lookup = sim::FindCall("GetProcAddress");
+        ASSERT_GE(lookup, 0);
+        EXPECT_EQ(sim::CallLog()[lookup].args.at(0), Arg(GetModuleHandleW(L"user32.dll")));
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DpiAwareness, ::testing::ValuesIn(kDpiAwarenessRows), RowName());
+
+struct ScreenDpiRow {
+    const char *name;
+    int reported;
+    bool screenDcFails;
+    int screenDpi;
+    int fontHeight;
+    int boxWidth, boxHeight;
+};
+
+const ScreenDpiRow kScreenDpiRows[] = {
+    {"Reports72", 72, false, 96, -16, 220, 46},
+    {"ReportsZero", 0, false, 96, -16, 220, 46},
+    {"Reports95", 95, false, 96, -16, 220, 46},
+    {"Reports96", 96, false, 96, -16, 220, 46},
+    {"Reports97", 97, false, 97, -16, 222, 46},
+    {"Reports144", 144, false, 144, -24, 330, 69},
+    {"ScreenDcUnavailable", 144, true, 96, -16, 220, 46},
+};
+
+using ScreenDpi = SimTableTest<ScreenDpiRow>;
+
+TEST_P(ScreenDpi, IsReadOnceAndNeverBelow96)
+{
+    const ScreenDpiRow &row = GetParam();
+    sim::SetScreenDpi(row.reported);
+    if (row.screenDcFails)
+        sim::FailCall("GetDC");
+    HWND editor = sim::CreateForeignWindow({});
+    RunScenario({[&] {
+                     sim::SetForeground(editor);
+                     sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_NEXT);
+                 },
+                 [&] {
+                     EXPECT_EQ(g_screenDpi, row.screenDpi);
+                     ASSERT_EQ(sim::FontsCreated().size(), 1u);
+                     EXPECT_EQ(sim::FontsCreated()[0].height, row.fontHeight);
+                     RECT box = sim::Inspect(OsdWindow()).rect;
+                     EXPECT_EQ(box.right - box.left, row.boxWidth);
+                     EXPECT_EQ(box.bottom - box.top, row.boxHeight);
+                     EXPECT_EQ(sim::CountCalls("GetDeviceCaps"), 1);
+                 }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScreenDpi, ::testing::ValuesIn(kScreenDpiRows), RowName());
+
+struct NoMainWindowRow {
+    const char *name;
+    const char *failingCall;
+};
+
+const NoMainWindowRow kNoMainWindowRows[] = {
+    {"WindowCreationFails", "CreateWindowExW"},
+    {"ClassRegistrationFails", "RegisterClassExW"},
+};
+
+using NoMainWindow = SimTableTest<NoMainWindowRow>;
+
+TEST_P(NoMainWindow, EndsAtOnceAndGivesTheMutexBack)
+{
+    sim::FailCall(GetParam().failingCall, ERROR_NOT_ENOUGH_MEMORY, 1);
+    // No actions: a program that waited for messages would abort the scenario.
+    sim::ProgramResult result = sim::RunProgram();
+    EXPECT_EQ(result.exitCode, 0);
+    int release = sim::FindCall("ReleaseMutex");
+    ASSERT_GE(release, 0);
+    int close = sim::FindCall("CloseHandle", release);
+    ASSERT_GT(close, release);
+    EXPECT_EQ(sim::CallLog()[release].args, sim::CallLog()[close].args);
+    for (const char *name : {"SetWindowsHookExW", "RegisterHotKey", "Shell_NotifyIconW", "SetTimer", "GetMessageW"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(sim::CountCalls(name), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NoMainWindow, ::testing::ValuesIn(kNoMainWindowRows), RowName());
+
+TEST_F(Startup, SecondCopyShowsTheBoxAndEndsWithoutTouchingAnything)
+{
+    sim::HoldMutexAsOtherProcess(kMutexName);
+    sim::PushAction(sim::act::CloseMessageBox());
+    sim::ProgramResult result = sim::RunProgram();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(sim::PendingActions(), 0u);  // it waited for the box to be closed
+    ASSERT_EQ(sim::MessageBoxesShown().size(), 1u);
+    const sim::MessageBoxShown &box = sim::MessageBoxesShown()[0];
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.text, L"Halvane is already running. Look for its icon in the system tray.");
+    EXPECT_EQ(box.caption, L"Halvane");
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONINFORMATION));  // information icon, one OK button
+    for (const char *name : {"SetProcessDpiAwarenessContext", "SetProcessDPIAware", "GetDC", "CreateFontW",
+                             "RegisterClassExW", "CreateWindowExW", "Shell_NotifyIconW", "RegisterHotKey",
+                             "SetWindowsHookExW", "SetTimer", "RegGetValueW", "RegCreateKeyExW", "GetMessageW",
+                             "ReleaseMutex", "CloseHandle"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(sim::CountCalls(name), 0);
+    }
+    EXPECT_FALSE(sim::MutexOwnedByProgram(kMutexName));
+    EXPECT_FALSE(sim::RegKeyExists(L"Software\\Halvane"));
+}
+
+TEST_F(Startup, WithoutAMutexRunsOnAndReleasesNothing)
+{
+    sim::FailCall("CreateMutexW");
+    TwoWindows w = CreateTwoWindows();
+    sim::ProgramResult result = RunScenario({ChangeBoth(w), [&] { ExpectChanged(w); }});
+    EXPECT_EQ(result.exitCode, 0);
+    ExpectPutBack(w);
+    EXPECT_EQ(sim::CountCalls("ReleaseMutex"), 0);
+    EXPECT_EQ(sim::CountCalls("CloseHandle"), 0);
+}
+
+struct IgnoredMessage {
+    const char *name;
+    UINT message;
+    WPARAM wParam;
+};
+
+const IgnoredMessage kIgnoredMessages[] = {
+    {"command 0", WM_COMMAND, 0},          {"command 99", WM_COMMAND, 99},
+    {"command 104", WM_COMMAND, 104},      {"command 999", WM_COMMAND, 999},
+    {"command 1128", WM_COMMAND, 1128},    {"command 0xFFFF", WM_COMMAND, 0xFFFF},
+    {"timer 0", WM_TIMER, 0},              {"timer 3", WM_TIMER, 3},
+    {"timer 0xFFFF", WM_TIMER, 0xFFFF},
+};
+
+using MainWindowRouting = SimTest;
+
+TEST_F(MainWindowRouting, CommandsAndTimersWithoutAHandlerDoNothing)
+{
+    TwoWindows w = CreateTwoWindows();
+    RunScenario({ChangeBoth(w), [&] {
+                     ExpectChanged(w);
+                     for (const IgnoredMessage &m : kIgnoredMessages) {
+                         SCOPED_TRACE(m.name);
+                         sim::ClearCallLog();
+                         EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), m.message, m.wParam, 0), 0);
+                         EXPECT_EQ(sim::DumpCallLog(), "");
+                     }
+                     ExpectChanged(w);
+                     EXPECT_TRUE(sim::Inspect(OsdWindow()).visible);
+                 }});
+}
+
+TEST_F(MainWindowRouting, CommandHighWordIsNotLookedAt)
+{
+    TwoWindows w = CreateTwoWindows();
+    RunScenario({ChangeBoth(w), [&] {
+                     ExpectChanged(w);
+                     EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, MAKEWPARAM(IDM_RESET_ALL, 1), 0), 0);
+                     ExpectPutBack(w);
+                     EXPECT_TRUE(TableEmpty());
+                 }});
+}
+
+using Session = SimTest;
+
+TEST_F(Session, CancelledLogoffLeavesWindowsPutBackAndTheProgramWorking)
+{
+    TwoWindows w = CreateTwoWindows();
+    // Whatever the reason; each round changes the windows anew, which shows the hook and hotkeys still work.
+    const LPARAM reasons[] = {0, static_cast<LPARAM>(ENDSESSION_LOGOFF), ENDSESSION_CLOSEAPP,
+                              static_cast<LPARAM>(ENDSESSION_CRITICAL | ENDSESSION_LOGOFF)};
+    for (LPARAM reason : reasons) {
+        sim::PushAction(ChangeBoth(w));
+        sim::PushAction([&w, reason] {
+            SCOPED_TRACE(reason);
+            ExpectChanged(w);
+            sim::ClearCallLog();
+            sim::EndSession(true, reason);
+            EXPECT_EQ(AnswerOf(MainWindow()), TRUE);
+            ExpectPutBack(w);
+            EXPECT_TRUE(TableEmpty());
+            EXPECT_EQ(sim::ProgramHookCount(), 1);
+            EXPECT_EQ(ProgramHotkeyCount(), 4);
+            EXPECT_TRUE(sim::TrayIcon(MainWindow()).has_value());
+            EXPECT_TRUE(sim::FindTimer(MainWindow(), TIMER_SWEEP).has_value());
+            for (const char *name : {"UnhookWindowsHookEx", "UnregisterHotKey", "Shell_NotifyIconW", "KillTimer"}) {
+                SCOPED_TRACE(name);
+                EXPECT_EQ(sim::CountCalls(name), 0);
+            }
+        });
+    }
+    sim::PushAction(ExitProgram());
+    EXPECT_EQ(sim::RunProgram().exitCode, 0);
+}
+
+TEST_F(Session, EndingSessionPutsWindowsBackAndReleasesNothingElse)
+{
+    TwoWindows w = CreateTwoWindows();
+    HWND main = nullptr;
+    sim::PushActions({ChangeBoth(w), [&] {
+                          ExpectChanged(w);
+                          main = MainWindow();
+                          sim::ClearCallLog();
+                          sim::EndSession(false, static_cast<LPARAM>(ENDSESSION_LOGOFF));
+                      }});
+    sim::ProgramResult result = sim::RunProgram();
+    EXPECT_TRUE(result.endedBySession);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(AnswerOf(main), TRUE);
+    ExpectPutBack(w);
+    for (const char *name : {"UnhookWindowsHookEx", "UnregisterHotKey", "Shell_NotifyIconW", "PostQuitMessage",
+                             "ReleaseMutex", "CloseHandle"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(sim::CountCalls(name), 0);
+    }
+}
+
+using Shutdown = SimTest;
+
+TEST_F(Shutdown, CloseFromAnotherProgramPutsWindowsBackAndGivesEverythingBack)
+{
+    TwoWindows w = CreateTwoWindows();
+    HWND main = nullptr;
+    HHOOK hook = nullptr;
+    HFONT font = nullptr;
+    sim::ProgramResult result = RunScenario({ChangeBoth(w), [&] {
+                                                 ExpectChanged(w);
+                                                 main = MainWindow();
+                                                 hook = g_mouseHook;
+                                                 font = g_osdFont;
+                                                 EXPECT_EQ(sim::LiveFonts(), 1);
+                                                 sim::ClearCallLog();
+                                             }});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_FALSE(result.endedBySession);
+    ExpectPutBack(w);
+    int close = FindCallWhere("DefWindowProcW", Both(OnWindow(main), ArgsBegin({WM_CLOSE})));
+    ASSERT_GE(close, 0);
+    int unhook = FindCallWhere("UnhookWindowsHookEx", ArgsBegin({Arg(hook)}), close);
+    ASSERT_GT(unhook, close);
+    // Every window is back before anything else is given back.
+    EXPECT_LT(FindCallWhere("RedrawWindow", OnWindow(w.seeThrough), close), unhook);
+    EXPECT_LT(FindCallWhere("RedrawWindow", OnWindow(w.ghost), close), unhook);
+    EXPECT_TRUE(CallsInOrder({{"UnregisterHotKey", HotkeyId(main, 1)},
+                              {"UnregisterHotKey", HotkeyId(main, 2)},
+                              {"UnregisterHotKey", HotkeyId(main, 3)},
+                              {"UnregisterHotKey", HotkeyId(main, 4)},
+                              {"Shell_NotifyIconW", Both(OnWindow(main), ArgsBegin({NIM_DELETE}))},
+                              {"PostQuitMessage", ArgsBegin({0})},
+                              {"DeleteObject", ArgsBegin({Arg(font)})},
+                              {"ReleaseMutex"},
+                              {"CloseHandle"}},
+                             unhook));
+    EXPECT_EQ(sim::CountCalls("UnhookWindowsHookEx"), 1);
+    EXPECT_EQ(sim::CountCalls("UnregisterHotKey"), 4);
+    EXPECT_EQ(sim::TrayIconCount(), 0);
+    EXPECT_EQ(sim::LiveFonts(), 0);
+    int release = sim::FindCall("ReleaseMutex");
+    ASSERT_GE(release, 0);
+    EXPECT_EQ(sim::CallLog()[release].args, sim::CallLog()[sim::FindCall("CloseHandle", release)].args);
+}
+
+using Sweep = SimTest;
+
+TEST_F(Sweep, EveryFiveSecondsFreesTheSlotsOfVanishedWindows)
+{
+    TwoWindows w = CreateTwoWindows();
+    RunScenario({ChangeBoth(w),
+                 [&] {
+                     ASSERT_TRUE(g_trackedWindows[0].inUse);
+                     ASSERT_EQ(g_trackedWindows[0].hwnd, w.seeThrough);
+                     ASSERT_EQ(g_trackedWindows[1].hwnd, w.ghost);
+                     std::optional<sim::TimerView> timer = sim::FindTimer(MainWindow(), TIMER_SWEEP);
+                     ASSERT_TRUE(timer.has_value());
+                     EXPECT_EQ(timer->elapse, 5000u);
+                     sim::DestroyForeignWindow(w.seeThrough);
+                     sim::AdvanceClock(4999);
+                 },
+                 [&] {
+                     EXPECT_TRUE(g_trackedWindows[0].inUse);
+                     sim::AdvanceClock(1);
+                 },
+                 [&] {
+                     EXPECT_FALSE(g_trackedWindows[0].inUse);
+                     EXPECT_EQ(FindTrackedWindow(w.seeThrough), nullptr);
+                     EXPECT_TRUE(g_trackedWindows[1].inUse);  // alive: kept
+                     sim::DestroyForeignWindow(w.ghost);
+                     sim::AdvanceClock(4999);
+                 },
+                 [&] {
+                     EXPECT_TRUE(g_trackedWindows[1].inUse);
+                     sim::AdvanceClock(1);
+                 },
+                 [&] {
+                     EXPECT_TRUE(TableEmpty());
+                     std::optional<sim::TimerView> timer = sim::FindTimer(MainWindow(), TIMER_SWEEP);
+                     ASSERT_TRUE(timer.has_value());  // never killed
+                     EXPECT_EQ(timer->due, 15000u);
+                 }});
+}
+
+}  // namespace
