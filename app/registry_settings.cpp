@@ -19,7 +19,10 @@ bool IsAutostartEnabled()
 static void WriteAutostartEntry(HKEY runKey)
 {
     wchar_t path[MAX_PATH];
-    GetModuleFileNameW(NULL, path, MAX_PATH);
+    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
+    // A cut path would make Windows start a file that does not exist: keep the entry as it is.
+    if (length == 0 || length >= MAX_PATH)
+        return;
     // Quoted, so a path with spaces starts this program and not a prefix of it.
     wchar_t command[264];
     swprintf(command, 264, L"\"%ls\"", path);
