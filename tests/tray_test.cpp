@@ -1,0 +1,938 @@
+// The tray icon, its start-up balloons, its popup menu and the menu's commands, through wWinMain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/tracked_windows.h"
+#include "support/call_order.h"
+#include "support/registry_log.h"
+#include "support/scenario.h"
+
+namespace {
+
+const UINT kCtrlAlt = MOD_CONTROL | MOD_ALT;
+const UINT kTrayCallback = WM_APP + 1;
+
+const std::wstring kWelcomeTitle = L"Halvane is running";
+const std::wstring kWelcomeText =
+    L"Hold Ctrl+Shift and scroll over any window to make it see-through. Right-click this icon for more.";
+const std::wstring kConflictTitle = L"Halvane";
+const std::wstring kConflictText =
+    L"Some Ctrl+Alt shortcuts are taken by another program. Ctrl+Shift+scroll still works.";
+
+const std::vector<std::wstring> kHelpLines = {
+    L"Change how see-through a window is:",
+    L"    Hold Ctrl+Shift and scroll the mouse wheel over any window.",
+    L"    Scroll down for more see-through, up for more solid.",
+    L"",
+    L"Keyboard (works on the active window):",
+    L"    Ctrl+Alt+Page Down    more see-through",
+    L"    Ctrl+Alt+Page Up      more solid",
+    L"    Ctrl+Alt+Home         back to fully solid",
+    L"    Ctrl+Alt+End          ghost mode on or off",
+    L"",
+    L"Ghost mode keeps the window on top of everything and lets your",
+    L"clicks pass straight through it to whatever is underneath.",
+    L"To turn ghost mode off, click the window's taskbar button so it",
+    L"becomes active, then press Ctrl+Alt+End again. You can also pick",
+    L"the window from the Halvane tray menu to reset it.",
+    L"",
+    L"Windows can go as low as 5% opacity.",
+    L"Exiting Halvane puts every window back to normal.",
+};
+
+// ---- Script pieces ------------------------------------------------------------------------------
+
+using Action = std::function<void()>;
+
+// Plays the actions, then closes the program unless the script ends it itself.
+sim::ProgramResult Play(const std::vector<Action> &actions, bool closeAtEnd = true)
+{
+    for (const Action &a : actions)
+        sim::PushAction(a);
+    if (closeAtEnd)
+        sim::PushAction(ExitProgram());
+    sim::ProgramResult result = sim::RunProgram();
+    EXPECT_EQ(sim::PendingActions(), 0u) << "the program ended before the script did";
+    return result;
+}
+
+HWND Foreign(const std::wstring &title, LONG exStyle = 0, BYTE alpha = 255)
+{
+    sim::WindowSpec spec;
+    spec.title = title;
+    spec.exStyle = exStyle;
+    spec.alpha = alpha;
+    return sim::CreateForeignWindow(spec);
+}
+
+// The user makes `w` the active window and presses Ctrl+Alt+Page Down `presses` times.
+Action MoreTransparent(HWND w, int presses = 1)
+{
+    return [=] {
+        sim::SetForeground(w);
+        for (int i = 0; i < presses; ++i)
+            sim::PressHotkey(kCtrlAlt, VK_NEXT);
+    };
+}
+Action ToggleGhost(HWND w)
+{
+    return [=] {
+        sim::SetForeground(w);
+        sim::PressHotkey(kCtrlAlt, VK_END);
+    };
+}
+Action FullySolid(HWND w)
+{
+    return [=] {
+        sim::SetForeground(w);
+        sim::PressHotkey(kCtrlAlt, VK_HOME);
+    };
+}
+
+Action OpenMenu() { return sim::act::ClickTrayIcon(sim::Button::Right); }
+
+void WelcomedBefore() { sim::SetRegDword(kSettingsKey, L"Welcomed", 1); }
+
+bool MenuOpen() { return !sim::MenusShown().empty() && sim::MenusShown().back().open; }
+
+// ---- Expected menus -----------------------------------------------------------------------------
+
+std::wstring Describe(const sim::MenuItem &item)
+{
+    return L"flags=" + std::to_wstring(item.flags) + L" id=" + std::to_wstring(item.id) + L" \"" + item.text + L"\"";
+}
+std::vector<std::wstring> Describe(const std::vector<sim::MenuItem> &items)
+{
+    std::vector<std::wstring> out;
+    for (const sim::MenuItem &item : items)
+        out.push_back(Describe(item));
+    return out;
+}
+
+struct WindowItem {
+    UINT id;
+    std::wstring label;
+};
+
+// The fixed items around the per-window items, as the menu must show them.
+std::vector<std::wstring> ExpectedMenu(const std::vector<WindowItem> &windows, bool autostartChecked)
+{
+    std::vector<sim::MenuItem> items = {{MF_STRING | MF_GRAYED, 0, L"Halvane"}, {MF_SEPARATOR, 0, L""}};
+    for (const WindowItem &w : windows)
+        items.push_back({MF_STRING, w.id, w.label});
+    if (!windows.empty())
+        items.push_back({MF_SEPARATOR, 0, L""});
+    items.push_back({MF_STRING | (windows.empty() ? MF_GRAYED : 0u), 100, L"Reset all windows"});
+    items.push_back({MF_STRING | (autostartChecked ? MF_CHECKED : 0u), 101, L"Start with Windows"});
+    items.push_back({MF_STRING, 102, L"How to use"});
+    items.push_back({MF_SEPARATOR, 0, L""});
+    items.push_back({MF_STRING, 103, L"Exit (puts windows back to normal)"});
+    return Describe(items);
+}
+
+bool AutostartChecked(const sim::MenuShown &menu)
+{
+    for (const sim::MenuItem &item : menu.items) {
+        if (item.id == 101)
+            return (item.flags & MF_CHECKED) != 0;
+    }
+    ADD_FAILURE() << "no \"Start with Windows\" item";
+    return false;
+}
+
+// A plain window as it was before the program touched it: not layered, not topmost, no click-through.
+void ExpectUntouched(HWND w)
+{
+    sim::WindowView v = sim::Inspect(w);
+    EXPECT_EQ(v.exStyle, 0);
+    EXPECT_FALSE(v.topmost);
+    EXPECT_FALSE(v.layeredSet);
+}
+
+void ExpectLayeredAt(HWND w, BYTE alpha)
+{
+    sim::WindowView v = sim::Inspect(w);
+    EXPECT_TRUE(v.exStyle & WS_EX_LAYERED);
+    EXPECT_TRUE(v.layeredSet);
+    EXPECT_EQ(v.alpha, alpha);
+}
+
+// Calls that change window `w` (any window when null), from log index `from` on.
+int WindowChangesFrom(int from, HWND w)
+{
+    int n = 0;
+    const std::vector<sim::Call> &log = sim::CallLog();
+    for (size_t i = static_cast<size_t>(from); i < log.size(); ++i) {
+        const std::string &name = log[i].name;
+        bool change = name == "SetWindowLongW" || name == "SetLayeredWindowAttributes" || name == "SetWindowPos" ||
+                      name == "RedrawWindow";
+        n += change && (!w || log[i].hwnd == w);
+    }
+    return n;
+}
+
+int OsdShows() { return sim::CountCalls("SetWindowPos", OsdWindow()); }
+
+int TrayCalls(DWORD operation)
+{
+    return static_cast<int>(std::count_if(sim::CallLog().begin(), sim::CallLog().end(), [=](const sim::Call &c) {
+        return c.name == "Shell_NotifyIconW" && !c.args.empty() && c.args[0] == operation;
+    }));
+}
+
+class TrayTest : public SimTest {
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        sim::SetModulePath(kModulePath);
+    }
+};
+
+}  // namespace
+
+// ---- The icon -----------------------------------------------------------------------------------
+
+struct IconRow {
+    std::string name;
+    int dpi;
+    int smallIcon;  // what SM_CXSMICON and SM_CYSMICON report to the program
+};
+
+class TrayIconRecordTest : public SimTableTest<IconRow> {};
+
+TEST_P(TrayIconRecordTest, IconIsAddedWithTheCallbackTipAndSmallIcon)
+{
+    const IconRow &row = GetParam();
+    sim::SetScreenDpi(row.dpi);
+    WelcomedBefore();
+    Play({[&] {
+        HWND main = MainWindow();
+        std::optional<NOTIFYICONDATAW> added = sim::LastTrayRecord(NIM_ADD);
+        ASSERT_TRUE(added.has_value());
+        EXPECT_EQ(added->cbSize, sizeof(NOTIFYICONDATAW));
+        EXPECT_EQ(added->hWnd, main);
+        EXPECT_EQ(added->uID, 1u);
+        EXPECT_EQ(added->uFlags, 7u) << "NIF_MESSAGE | NIF_ICON | NIF_TIP";
+        EXPECT_EQ(added->uCallbackMessage, 0x8001u);
+        EXPECT_NE(added->hIcon, nullptr);
+        EXPECT_EQ(std::wstring(added->szTip), L"Halvane");
+        EXPECT_EQ(std::wstring(added->szInfo), L"");
+        EXPECT_EQ(std::wstring(added->szInfoTitle), L"");
+        EXPECT_EQ(added->dwInfoFlags, 0u);
+        EXPECT_EQ(added->dwState, 0u);
+        EXPECT_EQ(added->dwStateMask, 0u);
+        EXPECT_EQ(added->uTimeout, 0u);
+        EXPECT_EQ(added->hBalloonIcon, nullptr);
+        const GUID zero = {};
+        EXPECT_EQ(std::memcmp(&added->guidItem, &zero, sizeof zero), 0);
+
+        std::optional<sim::TrayIconView> icon = sim::TrayIcon(main, 1);
+        ASSERT_TRUE(icon.has_value());
+        EXPECT_EQ(icon->tip, L"Halvane");
+        EXPECT_EQ(icon->callbackMessage, 0x8001u);
+        EXPECT_EQ(icon->icon, added->hIcon);
+        EXPECT_EQ(icon->version, 0u) << "the default callback convention";
+        EXPECT_FALSE(sim::LastTrayRecord(NIM_SETVERSION).has_value());
+
+        int load = FindCallWhere("LoadImageW");
+        ASSERT_GE(load, 0);
+        EXPECT_EQ(sim::CallLog()[load].args,
+                  (std::vector<long long>{Arg(sim::ProgramInstance()), 1, IMAGE_ICON, row.smallIcon, row.smallIcon,
+                                          LR_DEFAULTCOLOR}));
+        EXPECT_GE(FindCallWhere("GetSystemMetrics", ArgsBegin({SM_CXSMICON})), 0);
+        EXPECT_GE(FindCallWhere("GetSystemMetrics", ArgsBegin({SM_CYSMICON})), 0);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, TrayIconRecordTest,
+                         ::testing::Values(IconRow{"dpi96", 96, 16}, IconRow{"dpi144", 144, 24}), RowName());
+
+// ---- Start-up balloons --------------------------------------------------------------------------
+
+struct ExpectedBalloon {
+    std::wstring title, text;
+};
+
+struct BalloonRow {
+    std::string name;
+    std::function<void()> setUp;
+    std::vector<std::optional<ExpectedBalloon>> starts;  // the balloon of each start in turn
+};
+
+class StartupBalloonTest : public SimTableTest<BalloonRow> {};
+
+TEST_P(StartupBalloonTest, AtMostOneBalloonPerStart)
+{
+    const BalloonRow &row = GetParam();
+    sim::SetModulePath(kModulePath);
+    if (row.setUp)
+        row.setUp();
+    for (size_t start = 0; start < row.starts.size(); ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        const std::optional<ExpectedBalloon> &expected = row.starts[start];
+        size_t balloonsBefore = sim::Balloons().size();
+        int trayCallsBefore = sim::CountCalls("Shell_NotifyIconW");
+        HWND main = nullptr;
+        sim::ProgramResult result = Play({[&] { main = MainWindow(); }});
+        EXPECT_EQ(result.exitCode, 0);
+
+        size_t shown = sim::Balloons().size() - balloonsBefore;
+        ASSERT_EQ(shown, expected ? 1u : 0u);
+        // NIM_ADD, then NIM_MODIFY for a balloon, then NIM_DELETE at exit.
+        EXPECT_EQ(sim::CountCalls("Shell_NotifyIconW") - trayCallsBefore, expected ? 3 : 2);
+        if (!expected)
+            continue;
+        const sim::Balloon &b = sim::Balloons().back();
+        EXPECT_EQ(b.title, expected->title);
+        EXPECT_EQ(b.text, expected->text);
+        EXPECT_EQ(b.infoFlags, static_cast<DWORD>(NIIF_INFO));
+        EXPECT_EQ(b.hwnd, main);
+        EXPECT_EQ(b.id, 1u);
+
+        std::optional<NOTIFYICONDATAW> modify = sim::LastTrayRecord(NIM_MODIFY);
+        ASSERT_TRUE(modify.has_value());
+        EXPECT_EQ(modify->uFlags, static_cast<UINT>(NIF_INFO)) << "the balloon alone, nothing of the icon";
+        EXPECT_EQ(modify->cbSize, sizeof(NOTIFYICONDATAW));
+        EXPECT_EQ(modify->hWnd, main);
+        EXPECT_EQ(modify->uID, 1u);
+        EXPECT_EQ(std::wstring(modify->szInfoTitle), expected->title);
+        EXPECT_EQ(std::wstring(modify->szInfo), expected->text);
+        EXPECT_EQ(modify->dwInfoFlags, static_cast<DWORD>(NIIF_INFO));
+        EXPECT_EQ(modify->uTimeout, 0u);
+        // What the icon was added with stays in the record.
+        EXPECT_EQ(std::wstring(modify->szTip), L"Halvane");
+        EXPECT_EQ(modify->uCallbackMessage, kTrayCallback);
+        EXPECT_NE(modify->hIcon, nullptr);
+    }
+}
+
+const ExpectedBalloon kWelcome = {kWelcomeTitle, kWelcomeText};
+const ExpectedBalloon kConflict = {kConflictTitle, kConflictText};
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartupBalloonTest,
+    ::testing::Values(
+        BalloonRow{"first_run_then_quiet", nullptr, {kWelcome, std::nullopt, std::nullopt}},
+        BalloonRow{"welcomed_all_hotkeys_registered", WelcomedBefore, {std::nullopt}},
+        BalloonRow{"welcomed_one_hotkey_taken",
+                   [] {
+                       WelcomedBefore();
+                       sim::TakeHotkey(kCtrlAlt, VK_HOME);
+                   },
+                   {kConflict, kConflict}},
+        BalloonRow{"welcomed_all_hotkeys_taken",
+                   [] {
+                       WelcomedBefore();
+                       for (UINT vk : {VK_NEXT, VK_PRIOR, VK_HOME, VK_END})
+                           sim::TakeHotkey(kCtrlAlt, vk);
+                   },
+                   {kConflict}},
+        BalloonRow{"first_run_hotkey_taken_welcome_only",
+                   [] { sim::TakeHotkey(kCtrlAlt, VK_END); },
+                   {kWelcome, kConflict}},
+        BalloonRow{"settings_key_not_creatable", [] { sim::FailCall("RegCreateKeyExW"); },
+                   {kWelcome, kWelcome, kWelcome}},
+        BalloonRow{"settings_key_not_creatable_hotkey_taken",
+                   [] {
+                       sim::FailCall("RegCreateKeyExW");
+                       sim::TakeHotkey(kCtrlAlt, VK_NEXT);
+                   },
+                   {kWelcome, kWelcome}}),
+    RowName());
+
+// ---- What the menu lists ------------------------------------------------------------------------
+
+struct MenuRow {
+    std::string name;
+    // Sets the desktop up before the start and returns what the user does before opening the menu.
+    std::function<std::vector<Action>()> prepare;
+    std::vector<std::wstring> expected;
+};
+
+class TrayMenuContentTest : public SimTableTest<MenuRow> {};
+
+TEST_P(TrayMenuContentTest, MenuListsTheChangedWindowsAndTheFixedItems)
+{
+    const MenuRow &row = GetParam();
+    sim::SetModulePath(kModulePath);
+    WelcomedBefore();
+    std::vector<Action> actions = row.prepare ? row.prepare() : std::vector<Action>{};
+    actions.push_back(OpenMenu());
+    actions.push_back(sim::act::DismissMenu());
+    Play(actions);
+    ASSERT_EQ(sim::MenusShown().size(), 1u);
+    EXPECT_EQ(Describe(sim::MenusShown()[0].items), row.expected);
+    EXPECT_EQ(sim::LiveMenus(), 0);
+}
+
+const std::wstring kTitle59 = L"A title of exactly fifty-nine characters, all of them kept";
+const std::wstring kTitle70 = L"A title of seventy characters is cut after its fifty-ninth character!!";
+
+std::vector<Action> SeveralWindows()
+{
+    HWND renamed = Foreign(L"Draft");
+    HWND vanishing = Foreign(L"Gone soon");
+    HWND ghost = Foreign(L"Paint");
+    HWND untitled = Foreign(L"");
+    HWND long59 = Foreign(kTitle59);
+    HWND long70 = Foreign(kTitle70);
+    HWND ampersand = Foreign(L"Save & Quit");
+    return {
+        MoreTransparent(renamed, 12),  // 40%
+        MoreTransparent(vanishing),
+        ToggleGhost(ghost),  // 60%, ghost
+        MoreTransparent(untitled),
+        MoreTransparent(long59),
+        MoreTransparent(long70, 2),
+        MoreTransparent(ampersand),
+        [=] {
+            sim::DestroyForeignWindow(vanishing);  // no sweep yet: its slot is still in use
+            sim::SetTitleAsOwner(renamed, L"Notes - Editor");
+        },
+    };
+}
+
+std::vector<Action> OnlyWindowVanished()
+{
+    HWND w = Foreign(L"Gone soon");
+    return {MoreTransparent(w), [=] { sim::DestroyForeignWindow(w); }};
+}
+
+std::function<std::vector<Action>()> EntryOf(const std::wstring &text, DWORD type = REG_SZ)
+{
+    return [=] {
+        sim::SetRegString(sim::kRunKey, L"Halvane", text, type);
+        return std::vector<Action>{};
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, TrayMenuContentTest,
+    ::testing::Values(
+        MenuRow{"no_window_changed",
+                nullptr,
+                {L"flags=1 id=0 \"Halvane\"", L"flags=2048 id=0 \"\"", L"flags=1 id=100 \"Reset all windows\"",
+                 L"flags=0 id=101 \"Start with Windows\"", L"flags=0 id=102 \"How to use\"", L"flags=2048 id=0 \"\"",
+                 L"flags=0 id=103 \"Exit (puts windows back to normal)\""}},
+        MenuRow{"autostart_on", EntryOf(kQuotedPath), ExpectedMenu({}, true)},
+        MenuRow{"autostart_naming_another_path", EntryOf(kOtherPath), ExpectedMenu({}, true)},
+        MenuRow{"autostart_entry_too_long", EntryOf(std::wstring(600, L'x')), ExpectedMenu({}, false)},
+        MenuRow{"autostart_entry_a_dword",
+                [] {
+                    sim::SetRegDword(sim::kRunKey, L"Halvane", 1);
+                    return std::vector<Action>{};
+                },
+                ExpectedMenu({}, false)},
+        MenuRow{"run_key_missing",
+                [] {
+                    sim::DeleteRegKey(sim::kRunKey);
+                    return std::vector<Action>{};
+                },
+                ExpectedMenu({}, false)},
+        MenuRow{"several_windows",
+                SeveralWindows,
+                ExpectedMenu({{1000, L"Reset: Notes - Editor  (40%)"},
+                              {1002, L"Reset: Paint  (60%, ghost)"},
+                              {1003, L"Reset: (untitled)  (95%)"},
+                              {1004, L"Reset: " + kTitle59 + L"  (95%)"},
+                              {1005, L"Reset: " + kTitle70.substr(0, 59) + L"  (90%)"},
+                              {1006, L"Reset: Save & Quit  (95%)"}},
+                             false)},
+        MenuRow{"only_window_vanished", OnlyWindowVanished, ExpectedMenu({}, false)}),
+    RowName());
+
+TEST_F(TrayTest, AllSlotsInUseAreListedInSlotOrder)
+{
+    WelcomedBefore();
+    std::vector<Action> actions;
+    std::vector<WindowItem> expected;
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+        std::wstring title = L"Window " + std::to_wstring(i);
+        actions.push_back(MoreTransparent(Foreign(title)));
+        expected.push_back({static_cast<UINT>(1000 + i), L"Reset: " + title + L"  (95%)"});
+    }
+    actions.push_back(OpenMenu());
+    actions.push_back(sim::act::DismissMenu());
+    Play(actions);
+    ASSERT_EQ(sim::MenusShown().size(), 1u);
+    EXPECT_EQ(Describe(sim::MenusShown()[0].items), ExpectedMenu(expected, false));
+}
+
+// ---- Which icon callbacks open the menu ---------------------------------------------------------
+
+struct CallbackCase {
+    const char *name;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool opens;
+};
+
+TEST_F(TrayTest, OnlyAButtonReleaseOnTheIconOpensTheMenu)
+{
+    WelcomedBefore();
+    const CallbackCase cases[] = {
+        {"right button up", 1, WM_RBUTTONUP, true},
+        {"left button up", 1, WM_LBUTTONUP, true},
+        {"right button up, high word set", 1, MAKELPARAM(WM_RBUTTONUP, 1), true},
+        {"left button up, another icon id in wParam", 7, WM_LBUTTONUP, true},
+        {"mouse move", 1, WM_MOUSEMOVE, false},
+        {"left button down", 1, WM_LBUTTONDOWN, false},
+        {"right button down", 1, WM_RBUTTONDOWN, false},
+        {"left double click", 1, WM_LBUTTONDBLCLK, false},
+        {"right double click", 1, WM_RBUTTONDBLCLK, false},
+        {"middle button up", 1, WM_MBUTTONUP, false},
+        {"context menu", 1, WM_CONTEXTMENU, false},
+        {"select", 1, NIN_SELECT, false},
+        {"balloon clicked", 1, NIN_BALLOONUSERCLICK, false},
+        {"balloon timed out", 1, NIN_BALLOONTIMEOUT, false},
+    };
+    std::vector<Action> actions;
+    size_t menusBefore = 0;
+    for (const CallbackCase &c : cases) {
+        actions.push_back([&c, &menusBefore] {
+            menusBefore = sim::MenusShown().size();
+            sim::PostFromOtherProcess(MainWindow(), kTrayCallback, c.wParam, c.lParam);
+        });
+        // Runs in the menu's loop when the callback opened it, else once the queue is empty.
+        actions.push_back([&c, &menusBefore] {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(sim::MenusShown().size() - menusBefore, c.opens ? 1u : 0u);
+            if (MenuOpen())
+                sim::DismissMenu();
+        });
+    }
+    // A real click sends the button's down and up messages: one menu each.
+    for (sim::Button button : {sim::Button::Left, sim::Button::Right}) {
+        actions.push_back([&menusBefore, button] {
+            menusBefore = sim::MenusShown().size();
+            EXPECT_TRUE(sim::ClickTrayIcon(button));
+        });
+        actions.push_back([&menusBefore] {
+            EXPECT_EQ(sim::MenusShown().size() - menusBefore, 1u);
+            if (MenuOpen())
+                sim::DismissMenu();
+        });
+    }
+    Play(actions);
+    EXPECT_EQ(sim::LiveMenus(), 0);
+}
+
+// ---- How the menu is shown ----------------------------------------------------------------------
+
+TEST_F(TrayTest, MenuOpensAtTheCursorFromTheForegroundAndIsDestroyedAfterwards)
+{
+    WelcomedBefore();
+    HWND editor = Foreign(L"Editor");
+    sim::SetTrayClickPoint({1811, 1063});
+    int shownAt = -1;
+    HWND main = nullptr;
+    Play({[&] { sim::SetForeground(editor); }, OpenMenu(),
+         [&] {
+             main = MainWindow();
+             shownAt = static_cast<int>(sim::CallLog().size());
+             sim::DismissMenu();
+         },
+         OpenMenu(), sim::act::ChooseMenuItem(102), sim::act::CloseMessageBox()});
+    ASSERT_EQ(sim::MenusShown().size(), 2u);
+    for (const sim::MenuShown &m : sim::MenusShown()) {
+        EXPECT_EQ(m.owner, main);
+        EXPECT_TRUE(m.ownerWasForeground);
+        EXPECT_EQ(m.x, 1811);
+        EXPECT_EQ(m.y, 1063);
+        EXPECT_EQ(m.flags, static_cast<UINT>(TPM_BOTTOMALIGN | TPM_RIGHTBUTTON));
+    }
+    long long menu = Arg(sim::MenusShown()[0].menu);
+    ASSERT_TRUE(CallsInOrder({
+        {"CreatePopupMenu", nullptr},
+        {"AppendMenuW", ArgsBegin({menu})},
+        {"GetCursorPos", nullptr},
+        {"SetForegroundWindow", OnWindow(main)},
+        {"TrackPopupMenu", Both(OnWindow(main), ArgsBegin({menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, 1811, 1063, 0}))},
+        {"PostMessageW", Both(OnWindow(main), ArgsBegin({WM_NULL, 0, 0}))},
+        {"DestroyMenu", ArgsBegin({menu})},
+    }));
+    // Every item went into the menu that was shown, and the WM_NULL came once the menu had closed.
+    int tracked = FindCallWhere("TrackPopupMenu");
+    for (int i = 0; i < tracked; ++i) {
+        if (sim::CallLog()[i].name == "AppendMenuW") {
+            EXPECT_EQ(sim::CallLog()[i].args.at(0), menu);
+        }
+    }
+    EXPECT_GT(FindCallWhere("PostMessageW", ArgsBegin({WM_NULL})), shownAt);
+    EXPECT_EQ(sim::CountCalls("DestroyMenu"), 2);
+    EXPECT_EQ(sim::LiveMenus(), 0);
+}
+
+// ---- Menu commands ------------------------------------------------------------------------------
+
+TEST_F(TrayTest, PerWindowItemPutsBackThatWindowOnly)
+{
+    WelcomedBefore();
+    HWND own = Foreign(L"Own alpha", WS_EX_LAYERED, 200);  // 78% of its own
+    HWND plain = Foreign(L"Plain");
+    HWND ghost = Foreign(L"Ghost");
+    int osdShows = 0;
+    Play({MoreTransparent(own), MoreTransparent(plain, 4), ToggleGhost(ghost), OpenMenu(),
+         [&] {
+             osdShows = OsdShows();
+             sim::ChooseMenuItem(1002);
+         },
+         [&] {
+             SCOPED_TRACE("ghost window put back");
+             ExpectUntouched(ghost);
+             EXPECT_FALSE(g_trackedWindows[2].inUse);
+             ExpectLayeredAt(plain, (80 * 255 + 50) / 100);
+             ExpectLayeredAt(own, (73 * 255 + 50) / 100);
+         },
+         OpenMenu(), sim::act::ChooseMenuItem(1000),
+         [&] {
+             SCOPED_TRACE("layered window back to its own alpha");
+             ExpectLayeredAt(own, 200);
+             EXPECT_EQ(sim::Inspect(own).layeredFlags, static_cast<DWORD>(LWA_ALPHA));
+             EXPECT_FALSE(g_trackedWindows[0].inUse);
+             EXPECT_TRUE(g_trackedWindows[1].inUse);
+             ExpectLayeredAt(plain, (80 * 255 + 50) / 100);
+             EXPECT_EQ(OsdShows(), osdShows) << "no OSD after a reset from the menu";
+             EXPECT_TRUE(sim::MessageBoxesShown().empty());
+         },
+         OpenMenu(), sim::act::DismissMenu()});
+    ASSERT_EQ(sim::MenusShown().size(), 3u);
+    EXPECT_EQ(Describe(sim::MenusShown()[2].items), ExpectedMenu({{1001, L"Reset: Plain  (80%)"}}, false));
+}
+
+struct FreedSlotRow {
+    std::string name;
+    bool reused;  // another window has taken the slot when the command arrives
+};
+
+class FreedSlotTest : public SimTableTest<FreedSlotRow> {};
+
+// The menu listed `listed` in slot 0; while it is open, slot 0 is freed (and maybe retaken).
+TEST_P(FreedSlotTest, CommandActsOnWhatTheSlotHoldsWhenItArrives)
+{
+    const FreedSlotRow &row = GetParam();
+    WelcomedBefore();
+    HWND listed = Foreign(L"Listed");
+    HWND later = Foreign(L"Later");
+    int chosenAt = -1;
+    std::vector<Action> actions = {MoreTransparent(listed), OpenMenu(), FullySolid(listed)};
+    if (row.reused)
+        actions.push_back(MoreTransparent(later, 2));
+    actions.push_back([&] {
+        ASSERT_TRUE(MenuOpen());
+        ASSERT_EQ(g_trackedWindows[0].inUse != 0, row.reused);
+        chosenAt = static_cast<int>(sim::CallLog().size());
+        sim::ChooseMenuItem(1000);
+    });
+    actions.push_back([&] {
+        ASSERT_GE(FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, 1000}), chosenAt), 0);
+        EXPECT_EQ(WindowChangesFrom(chosenAt, listed), 0);
+        ExpectUntouched(listed);
+        ExpectUntouched(later);
+        EXPECT_FALSE(g_trackedWindows[0].inUse);
+        if (row.reused) {
+            EXPECT_GT(WindowChangesFrom(chosenAt, later), 0);
+        } else {
+            EXPECT_EQ(WindowChangesFrom(chosenAt, nullptr), 0);
+        }
+    });
+    Play(actions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, FreedSlotTest,
+                         ::testing::Values(FreedSlotRow{"freed_does_nothing", false},
+                                           FreedSlotRow{"retaken_restores_the_new_window", true}),
+                         RowName());
+
+TEST_F(TrayTest, FreedByTheSweepWhileTheMenuIsOpenTheItemDoesNothing)
+{
+    WelcomedBefore();
+    HWND gone = Foreign(L"Gone");
+    HWND other = Foreign(L"Other");
+    int chosenAt = -1;
+    Play({MoreTransparent(gone), OpenMenu(),
+         [&] {
+             sim::DestroyForeignWindow(gone);
+             sim::AdvanceClock(5000);
+         },
+         [&] {
+             EXPECT_FALSE(g_trackedWindows[0].inUse) << "the sweep ran inside the menu";
+             chosenAt = static_cast<int>(sim::CallLog().size());
+             sim::ChooseMenuItem(1000);
+         },
+         [&] {
+             ASSERT_GE(FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, 1000}), chosenAt), 0);
+             EXPECT_EQ(WindowChangesFrom(chosenAt, nullptr), 0);
+             ExpectUntouched(other);
+         }});
+}
+
+TEST_F(TrayTest, ResetAllPutsBackEveryWindowAndGraysItselfNextTime)
+{
+    WelcomedBefore();
+    HWND plain = Foreign(L"Plain");
+    HWND ghost = Foreign(L"Ghost");
+    HWND own = Foreign(L"Own alpha", WS_EX_LAYERED, 128);
+    HWND gone = Foreign(L"Gone");
+    Play({MoreTransparent(plain, 3), ToggleGhost(ghost), MoreTransparent(own), MoreTransparent(gone),
+         [=] { sim::DestroyForeignWindow(gone); }, OpenMenu(), sim::act::ChooseMenuItem(100),
+         [&] {
+             ExpectUntouched(plain);
+             ExpectUntouched(ghost);
+             ExpectLayeredAt(own, 128);
+             for (const TrackedWindow &slot : g_trackedWindows)
+                 EXPECT_FALSE(slot.inUse);
+         },
+         OpenMenu(), sim::act::DismissMenu()});
+    ASSERT_EQ(sim::MenusShown().size(), 2u);
+    EXPECT_EQ(Describe(sim::MenusShown()[1].items), ExpectedMenu({}, false));
+}
+
+// ---- Start with Windows -------------------------------------------------------------------------
+
+struct AutostartStep {
+    bool checkedAtOpening;
+    std::function<void()> whileOpen;    // another program at work while the menu is open
+    std::optional<std::wstring> after;  // the entry once "Start with Windows" was chosen
+};
+
+struct AutostartRow {
+    std::string name;
+    std::function<void()> setUp;
+    std::vector<AutostartStep> steps;
+    bool checkedAtLastOpening;
+};
+
+class AutostartMenuTest : public SimTableTest<AutostartRow> {};
+
+TEST_P(AutostartMenuTest, StartWithWindowsActsOnTheRegistryAsItIsWhenChosen)
+{
+    const AutostartRow &row = GetParam();
+    sim::SetModulePath(kModulePath);
+    WelcomedBefore();
+    if (row.setUp)
+        row.setUp();
+    std::vector<Action> actions;
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+        const AutostartStep &step = row.steps[i];
+        actions.push_back(OpenMenu());
+        actions.push_back([&step, i] {
+            SCOPED_TRACE("opening " + std::to_string(i + 1));
+            EXPECT_EQ(AutostartChecked(sim::MenusShown().back()), step.checkedAtOpening);
+            if (step.whileOpen)
+                step.whileOpen();
+            sim::ChooseMenuItem(101);
+        });
+        actions.push_back([&step, i] {
+            SCOPED_TRACE("after choice " + std::to_string(i + 1));
+            EXPECT_EQ(sim::GetRegString(sim::kRunKey, L"Halvane"), step.after);
+            EXPECT_EQ(sim::OpenRegKeyCount(), 0);
+        });
+    }
+    actions.push_back(OpenMenu());
+    actions.push_back(sim::act::DismissMenu());
+    Play(actions);
+    EXPECT_EQ(AutostartChecked(sim::MenusShown().back()), row.checkedAtLastOpening);
+    // Nothing but the Run key's entry was touched.
+    const std::vector<std::wstring> allowed = {
+        RegOpenText(sim::kRunKey, KEY_WRITE),
+        RegSetText(sim::kRunKey, L"Halvane", REG_SZ, StringBytes(kQuotedPath.size())),
+        RegDeleteText(sim::kRunKey, L"Halvane")};
+    for (const std::wstring &change : RegistryChanges())
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), change), allowed.end()) << change;
+}
+
+void RemoveEntryAsOtherProgram() { sim::DeleteRegValue(sim::kRunKey, L"Halvane"); }
+void AddEntryAsOtherProgram() { sim::SetRegString(sim::kRunKey, L"Halvane", kOtherPath); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Autostart, AutostartMenuTest,
+    ::testing::Values(
+        AutostartRow{"on_then_off", nullptr, {{false, nullptr, kQuotedPath}, {true, nullptr, std::nullopt}}, false},
+        AutostartRow{"entry_naming_another_path",
+                     AddEntryAsOtherProgram,
+                     {{true, nullptr, std::nullopt}, {false, nullptr, kQuotedPath}},
+                     true},
+        AutostartRow{"entry_too_long_is_overwritten",
+                     [] { sim::SetRegString(sim::kRunKey, L"Halvane", std::wstring(600, L'x')); },
+                     {{false, nullptr, kQuotedPath}},
+                     true},
+        AutostartRow{"removed_by_another_program_after_opening",
+                     [] { sim::SetRegString(sim::kRunKey, L"Halvane", kQuotedPath); },
+                     {{true, RemoveEntryAsOtherProgram, kQuotedPath}},
+                     true},
+        AutostartRow{"added_by_another_program_after_opening",
+                     nullptr,
+                     {{false, AddEntryAsOtherProgram, std::nullopt}},
+                     false},
+        AutostartRow{"run_key_missing",
+                     [] { sim::DeleteRegKey(sim::kRunKey); },
+                     {{false, nullptr, std::nullopt}, {false, nullptr, std::nullopt}},
+                     false}),
+    RowName());
+
+// ---- How to use ---------------------------------------------------------------------------------
+
+TEST_F(TrayTest, HowToUseShowsTheHelpWhileTheProgramKeepsWorking)
+{
+    WelcomedBefore();
+    HWND editor = Foreign(L"Editor");
+    Play({OpenMenu(), sim::act::ChooseMenuItem(102),
+         [&] {
+             ASSERT_EQ(sim::MessageBoxesShown().size(), 1u);
+             EXPECT_TRUE(sim::MessageBoxesShown()[0].open);
+             MoreTransparent(editor)();  // the box has taken the foreground; the user clicks the editor
+         },
+         [&] {
+             SCOPED_TRACE("hotkey with the help box open");
+             EXPECT_TRUE(sim::MessageBoxesShown()[0].open);
+             ExpectLayeredAt(editor, (95 * 255 + 50) / 100);
+         },
+         OpenMenu(), sim::act::ChooseMenuItem(102),
+         [&] {
+             SCOPED_TRACE("a second box beside the first");
+             ASSERT_EQ(sim::MessageBoxesShown().size(), 2u);
+             EXPECT_TRUE(sim::MessageBoxesShown()[0].open);
+             EXPECT_TRUE(sim::MessageBoxesShown()[1].open);
+             sim::CloseMessageBox();
+         },
+         sim::act::CloseMessageBox()});
+
+    std::wstring help;
+    for (size_t i = 0; i < kHelpLines.size(); ++i)
+        help += (i ? L"\n" : L"") + kHelpLines[i];
+    ASSERT_EQ(kHelpLines.size(), 18u);
+    ASSERT_EQ(help.size(), 760u);
+    ASSERT_EQ(sim::MessageBoxesShown().size(), 2u);
+    for (const sim::MessageBoxShown &box : sim::MessageBoxesShown()) {
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_EQ(box.text, help);
+        EXPECT_EQ(box.text.find(L'\r'), std::wstring::npos);
+        EXPECT_EQ(box.caption, L"How to use Halvane");
+        EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+        EXPECT_FALSE(box.open);
+    }
+}
+
+// ---- Exit ---------------------------------------------------------------------------------------
+
+TEST_F(TrayTest, ExitPutsEveryWindowBackBeforeTheIconGoes)
+{
+    WelcomedBefore();
+    HWND plain = Foreign(L"Plain");
+    HWND ghost = Foreign(L"Ghost");
+    HWND own = Foreign(L"Own alpha", WS_EX_LAYERED, 128);
+    sim::ProgramResult result =
+        Play({MoreTransparent(plain, 3), ToggleGhost(ghost), MoreTransparent(own), OpenMenu(),
+             sim::act::ChooseMenuItem(103)},
+            false);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_FALSE(result.endedBySession);
+    ExpectUntouched(plain);
+    ExpectUntouched(ghost);
+    ExpectLayeredAt(own, 128);
+    EXPECT_EQ(sim::TrayIconCount(), 0);
+
+    int removed = FindCallWhere("Shell_NotifyIconW", ArgsBegin({NIM_DELETE}));
+    ASSERT_GE(removed, 0);
+    int chosen = FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, 103}));
+    ASSERT_GE(chosen, 0);
+    for (HWND w : {plain, ghost, own}) {
+        int restore = FindCallWhere("SetWindowLongW", OnWindow(w), chosen);
+        ASSERT_GE(restore, 0);
+        EXPECT_LT(restore, removed);
+        EXPECT_EQ(WindowChangesFrom(removed, w), 0) << "nothing left to put back after the icon went";
+    }
+}
+
+// ---- Commands without a menu item ---------------------------------------------------------------
+
+TEST_F(TrayTest, CommandIdsWithoutACommandDoNothingAndTheNotificationCodeIsIgnored)
+{
+    WelcomedBefore();
+    HWND plain = Foreign(L"Plain");
+    const UINT idle[] = {0, 99, 104, 999, 1128, 0xFFFF};
+    int from = -1;
+    Play({MoreTransparent(plain, 2),
+         [&] {
+             from = static_cast<int>(sim::CallLog().size());
+             for (UINT id : idle)
+                 EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, id, 0), 0) << id;
+             EXPECT_EQ(WindowChangesFrom(from, nullptr), 0);
+             EXPECT_TRUE(g_trackedWindows[0].inUse);
+             EXPECT_TRUE(sim::MessageBoxesShown().empty());
+             EXPECT_NE(MainWindow(), nullptr);
+             // The high word (the notification code) is not looked at.
+             EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, MAKEWPARAM(1000, 1), 0), 0);
+             EXPECT_FALSE(g_trackedWindows[0].inUse);
+             ExpectUntouched(plain);
+         }});
+}
+
+// ---- Taskbar restarts ---------------------------------------------------------------------------
+
+struct TaskbarRow {
+    std::string name;
+    std::function<void()> setUp;
+    std::vector<Action> actions;
+    int adds;         // NIM_ADD calls in all
+    bool iconAtEnd;   // the icon is there before the program closes
+    size_t balloons;  // balloons shown in all
+};
+
+class TaskbarTest : public SimTableTest<TaskbarRow> {};
+
+TEST_P(TaskbarTest, IconComesBackWithTheTaskbarAndWithoutABalloon)
+{
+    const TaskbarRow &row = GetParam();
+    if (row.setUp)
+        row.setUp();
+    std::vector<Action> actions = row.actions;
+    actions.push_back([&row] {
+        EXPECT_EQ(TrayCalls(NIM_ADD), row.adds);
+        EXPECT_EQ(sim::Balloons().size(), row.balloons);
+        std::optional<sim::TrayIconView> icon = sim::TrayIcon(MainWindow(), 1);
+        ASSERT_EQ(icon.has_value(), row.iconAtEnd);
+        if (!icon)
+            return;
+        EXPECT_EQ(icon->tip, L"Halvane");
+        EXPECT_EQ(icon->callbackMessage, kTrayCallback);
+        std::optional<NOTIFYICONDATAW> added = sim::LastTrayRecord(NIM_ADD);
+        EXPECT_EQ(added->uFlags, 7u);
+        EXPECT_EQ(std::wstring(added->szInfo), L"") << "a balloon shown before is not shown again";
+        EXPECT_EQ(std::wstring(added->szInfoTitle), L"");
+    });
+    if (row.iconAtEnd) {  // the icon that came back still opens the menu
+        actions.push_back(OpenMenu());
+        actions.push_back([] {
+            EXPECT_TRUE(MenuOpen());
+            sim::DismissMenu();
+        });
+    }
+    Play(actions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restarts, TaskbarTest,
+    ::testing::Values(
+        TaskbarRow{"restart_after_a_welcome", nullptr, {sim::act::RestartTaskbar()}, 2, true, 1},
+        TaskbarRow{"two_restarts", WelcomedBefore, {sim::act::RestartTaskbar(), sim::act::RestartTaskbar()}, 3, true,
+                   0},
+        TaskbarRow{"no_taskbar_at_start_balloon_lost", [] { sim::SetTaskbarRunning(false); },
+                   {[] { sim::SetTaskbarRunning(true); }}, 2, true, 0},
+        TaskbarRow{"taskbar_down", nullptr, {[] { sim::SetTaskbarRunning(false); }}, 1, false, 1},
+        // With no registered number, neither the broadcast nor the WM_NULL after the menu adds it.
+        TaskbarRow{"registration_failed",
+                   [] { sim::FailCall("RegisterWindowMessageW"); },
+                   {OpenMenu(), sim::act::DismissMenu(), sim::act::RestartTaskbar()},
+                   1,
+                   false,
+                   1}),
+    RowName());
