@@ -49,16 +49,23 @@ static bool ChangeTookEffect(TrackedWindow *slot)
     return false;
 }
 
-void StepOpacity(HWND target, int deltaPercent)
+// The slot of an eligible target, or null once any refusal has been shown.
+static TrackedWindow *TakeTargetSlot(HWND target)
 {
     if (!IsEligibleTarget(target))
-        return;
+        return NULL;
     const wchar_t *errorText = NULL;
     TrackedWindow *slot = AcquireTrackedWindow(target, &errorText);
-    if (!slot) {
+    if (!slot)
         ShowOsd(target, errorText);
+    return slot;
+}
+
+void StepOpacity(HWND target, int deltaPercent)
+{
+    TrackedWindow *slot = TakeTargetSlot(target);
+    if (!slot)
         return;
-    }
 
     // Wide arithmetic: a wheel delta of 32767 is 1365 percent in one step.
     long long wanted = (long long)slot->opacityPercent + deltaPercent;
@@ -130,14 +137,9 @@ static void TurnGhostOn(TrackedWindow *slot)
 
 void ToggleGhostMode(HWND target)
 {
-    if (!IsEligibleTarget(target))
+    TrackedWindow *slot = TakeTargetSlot(target);
+    if (!slot)
         return;
-    const wchar_t *errorText = NULL;
-    TrackedWindow *slot = AcquireTrackedWindow(target, &errorText);
-    if (!slot) {
-        ShowOsd(target, errorText);
-        return;
-    }
     if (slot->ghost)
         TurnGhostOff(slot);
     else
