@@ -98,6 +98,10 @@ private:
     void OtherProgramHook();
     void BeginEnding();
     void CheckEnd(const sim::ProgramResult &result);
+    void ExpectCommand(UINT id);
+    void ExpectHotkey(UINT vk, int posts);
+    void ExpectStep(const TrackedWindow *slot, int deltaPercent);
+    std::string CheckEffect() const;
 
     std::string HoldRandomKeys();
     std::string ChooseForeground();
@@ -121,6 +125,14 @@ private:
     bool endingStarted_ = false;
     std::vector<HHOOK> otherHooks_;
     std::vector<std::string> trace_;
+
+    // What the event just played must have done, checked once the program has handled it.
+    struct Effect {
+        int freedSlot = -1;     // a per-window reset: that slot is free
+        bool allFreed = false;  // reset all
+        HWND window = nullptr;  // a hotkey on this tracked window leaves it at...
+        int opacity = -1;       // ...this opacity; 0: untracked
+    } effect_;
 };
 
 void Session::Run()
@@ -149,6 +161,8 @@ void Session::Step()
     expected_.menuOpen = OpenMenu() != nullptr || BoxOpen();  // a box may have opened inside the menu's loop
     Check(checker_.CheckBetweenEvents(expected_));
     for (const std::wstring &text : checker_.OsdTextsOfLastCheck()) Note("  OSD: " + Narrow(text));
+    Check(CheckEffect());
+    effect_ = Effect{};
     if (events_ >= eventLimit_) {
         BeginEnding();
         return;
@@ -200,6 +214,8 @@ void Session::PlayMenuEvent(const sim::MenuShown &menu)
     for (const sim::MenuItem &item : menu.items)
         if (!(item.flags & MF_SEPARATOR) && item.id != IDM_EXIT) ids.push_back(item.id);
     UINT_PTR id = random_.Pick(ids);
+    for (const sim::MenuItem &item : menu.items)
+        if (item.id == id && !(item.flags & MF_GRAYED)) ExpectCommand(static_cast<UINT>(id));
     sim::ChooseMenuItem(id);
     Note("menu item " + std::to_string(id) + " chosen");
 }
@@ -280,6 +296,10 @@ void Session::Wheel()
     HWND over = random_.Chance(75) ? RandomLiveWindow(true) : nullptr;
     POINT pt = over ? RandomPointIn(over) : POINT{random_.Between(-100, 2020), random_.Between(-100, 1180)};
     bool swallowed = sim::TurnWheel(pt, delta, horizontal);
+    if (swallowed && otherHooks_.empty()) {  // the program's hook took it: the request is in the queue
+        int notches = static_cast<short>(delta) / 120;
+        ExpectStep(FindTrackedWindow(RootOf(WindowFromPoint(pt))), 5 * (notches ? notches : (delta > 0 ? 1 : -1)));
+    }
     Note(keys + (horizontal ? " horizontal" : "") + " wheel " + std::to_string(delta) + " at " +
          std::to_string(pt.x) + "," + std::to_string(pt.y) + (over ? " over " + Hex(over) : "") +
          (swallowed ? ", swallowed" : ""));
@@ -290,6 +310,7 @@ void Session::Hotkey()
     std::string foreground = ChooseForeground();
     UINT vk = random_.Chance(5) ? VK_INSERT : random_.Pick({VK_NEXT, VK_PRIOR, VK_HOME, VK_END});
     int posts = sim::PressHotkey(MOD_CONTROL | MOD_ALT, vk, random_.Between(1, 3));
+    ExpectHotkey(vk, posts);
     Note("hotkey vk " + Hex(vk) + " on foreground " + foreground + ", " + std::to_string(posts) + " posted");
 }
 
@@ -354,6 +375,7 @@ void Session::CommandFromOutside()
                                  : random_.Pick({0u, 1u, 99u, 100u, 101u, 102u, 104u, 999u, 1128u, 1200u, 0x7FFFu, 0xFFFFu});
     WORD high = random_.Pick<WORD>({0, 1, 0xFFFF});
     sim::PostFromOtherProcess(MainWindow(), WM_COMMAND, MAKEWPARAM(id, high), 0);
+    ExpectCommand(id);
     Note("WM_COMMAND " + std::to_string(id) + " (high word " + std::to_string(high) + ") posted from outside");
 }
 
@@ -486,6 +508,49 @@ void Session::CheckEnd(const sim::ProgramResult &result)
             Fail("fonts, brushes, device contexts, regions or menus left after the exit");
     }
     restored_ += trackedAtExit_;
+}
+
+// Only when no message box is open: a box opened inside the menu's loop holds its command back.
+void Session::ExpectCommand(UINT id)
+{
+    if (BoxOpen()) return;
+    if (id >= IDM_RESET_WINDOW_BASE && id < IDM_RESET_WINDOW_BASE + MAX_TRACKED_WINDOWS)
+        effect_.freedSlot = static_cast<int>(id - IDM_RESET_WINDOW_BASE);
+    effect_.allFreed = id == IDM_RESET_ALL;
+}
+
+// One press on a window the program already tracks: the step, or the reset, it must give.
+void Session::ExpectHotkey(UINT vk, int posts)
+{
+    HWND foreground = GetForegroundWindow();  // as the program will read it
+    const TrackedWindow *slot = foreground ? FindTrackedWindow(RootOf(foreground)) : nullptr;
+    if (posts != 1 || !slot) return;
+    if (vk == VK_NEXT || vk == VK_PRIOR) return ExpectStep(slot, vk == VK_NEXT ? -5 : 5);
+    if (vk == VK_HOME) effect_.window = slot->hwnd, effect_.opacity = 0;
+}
+
+void Session::ExpectStep(const TrackedWindow *slot, int deltaPercent)
+{
+    if (!slot) return;
+    effect_.window = slot->hwnd;
+    int wanted = slot->opacityPercent + deltaPercent;
+    effect_.opacity = wanted < 5 ? 5 : wanted < 100 ? wanted : slot->ghost ? 100 : 0;
+}
+
+std::string Session::CheckEffect() const
+{
+    if (effect_.freedSlot >= 0 && g_trackedWindows[effect_.freedSlot].inUse)
+        return "slot " + std::to_string(effect_.freedSlot) + " still in use after its reset command";
+    if (effect_.allFreed)
+        for (const TrackedWindow &slot : g_trackedWindows)
+            if (slot.inUse) return "a slot still in use after \"Reset all windows\"";
+    if (!effect_.window) return "";
+    const TrackedWindow *slot = FindTrackedWindow(effect_.window);
+    int now = slot ? slot->opacityPercent : 0;
+    if (now != effect_.opacity)
+        return "the command on " + Hex(effect_.window) + " gave " + (slot ? std::to_string(now) + "%" : "no slot") +
+               ", not " + (effect_.opacity ? std::to_string(effect_.opacity) + "%" : "no slot");
+    return "";
 }
 
 void Session::Check(const std::string &failure)
