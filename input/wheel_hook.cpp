@@ -12,22 +12,33 @@ static bool IsKeyDown(int vk)
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
-// Runs for every mouse event on the desktop: cheap tests first, nothing that waits.
+static LRESULT PassOn(int code, WPARAM wParam, LPARAM lParam)
+{
+    return CallNextHookEx(g_mouseHook, code, wParam, lParam);
+}
+
+// Ctrl+Shift (Alt up) over a window: hand the turn to the main window and swallow it.
+static LRESULT HandleWheelEvent(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsKeyDown(VK_CONTROL) || !IsKeyDown(VK_SHIFT) || IsKeyDown(VK_MENU))
+        return PassOn(code, wParam, lParam);
+    const MSLLHOOKSTRUCT *event = (const MSLLHOOKSTRUCT *)lParam;
+    HWND under = WindowFromPoint(event->pt);
+    HWND root = under ? GetAncestor(under, GA_ROOT) : NULL;
+    if (!root)
+        return PassOn(code, wParam, lParam);
+    // The change happens in the main window's procedure, one message at a time.
+    LPARAM delta = (short)HIWORD(event->mouseData);
+    PostMessageW(g_mainWindow, WM_WHEEL_REQUEST, (WPARAM)root, delta);
+    return 1;
+}
+
+// Runs for every mouse event on the desktop: anything but a wheel turn costs two comparisons.
 LRESULT CALLBACK MouseWheelHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HC_ACTION && wParam == WM_MOUSEWHEEL && IsKeyDown(VK_CONTROL) &&
-        IsKeyDown(VK_SHIFT) && !IsKeyDown(VK_MENU)) {
-        const MSLLHOOKSTRUCT *event = (const MSLLHOOKSTRUCT *)lParam;
-        HWND under = WindowFromPoint(event->pt);
-        HWND root = under ? GetAncestor(under, GA_ROOT) : NULL;
-        if (root) {
-            // The change happens in the main window's procedure, one message at a time.
-            LPARAM delta = (short)HIWORD(event->mouseData);
-            PostMessageW(g_mainWindow, WM_WHEEL_REQUEST, (WPARAM)root, delta);
-            return 1;
-        }
-    }
-    return CallNextHookEx(g_mouseHook, code, wParam, lParam);
+    if (code != HC_ACTION || wParam != WM_MOUSEWHEEL)
+        return PassOn(code, wParam, lParam);
+    return HandleWheelEvent(code, wParam, lParam);
 }
 
 void InstallWheelHook()
