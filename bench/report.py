@@ -54,6 +54,11 @@ def read_wine(path):
     return values
 
 
+def points(ratio):
+    n = round((ratio - WINE_RATIO_LIMIT) * 100)
+    return f"by {n} point{'' if n == 1 else 's'} of the ratio"
+
+
 def verdict(ok, miss_text):
     return "met" if ok else "**missed** (" + miss_text + ")"
 
@@ -128,13 +133,13 @@ def main():
         ratio = h / r
         judged = metric in ("rss_kb", "launch_us", "notch_us")
         ok = ratio <= WINE_RATIO_LIMIT
-        cell = verdict(ok, f"by {(ratio - WINE_RATIO_LIMIT) * 100:.0f} points of the ratio") if judged else "not a target"
+        cell = verdict(ok, points(ratio)) if judged else "not a target"
         digits = 0 if scale == 1 else 2
         wine_rows.append(f"| {label} | {fmt(h / scale, digits)} {unit} | {fmt(r / scale, digits)} {unit} | "
                          f"{ratio:.2f}x | {count('halvane', metric)} | {cell} |")
         if judged:
             targets.append(f"| Wine: {label} | within 1.1x of the reference | {ratio:.2f}x | "
-                           + verdict(ok, f"by {(ratio - WINE_RATIO_LIMIT) * 100:.0f} points") + " |")
+                           + verdict(ok, points(ratio)) + " |")
 
     notches = int(meta["wine_notches"])
     h, r = (median(p, "style_messages") / notches for p in ("halvane", "reference"))

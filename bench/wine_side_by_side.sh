@@ -13,7 +13,8 @@ for n in 90 91 92 93 94 95 96 97 98 99; do
 done
 [ -n "$display" ] || { echo "no free display in :90-:99" >&2; exit 1; }
 
-export DISPLAY=:$display WINEDEBUG=-all
+# No Mono or Gecko: a fresh prefix would otherwise offer to download them.
+export DISPLAY=:$display WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d /tmp/halvane-bench-prefix.XXXXXX)
 export WINEPREFIX
 Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &

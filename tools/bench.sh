@@ -24,10 +24,11 @@ exe=build/bench/windows/Halvane.exe
 
 {
   echo "date $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . 2>/dev/null || echo ' (with uncommitted changes)')"
+  measured="app engine feedback input res simwin bench CMakeLists.txt CMakePresets.json cmake"
+  echo "commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff --quiet HEAD -- $measured 2>/dev/null || echo ' (with uncommitted changes to the measured code)')"
   echo "cpu $(lscpu | sed -n 's/^Model name: *//p' | head -1)"
   echo "cores $(nproc)"
-  echo "memory $(free -h | awk '/^Mem:/ {print $2}')"
+  echo "memory $(awk '/^MemTotal:/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)"
   echo "os $(. /etc/os-release && echo "$PRETTY_NAME")"
   echo "kernel $(uname -r)"
   echo "wine $(wine --version)"
