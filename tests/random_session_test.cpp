@@ -24,6 +24,7 @@ const SeedCase kSeeds[] = {
     {"HelpBoxOpenedInsideTheMenuThenMenuExit", 438, 200},
     {"BoxOverMenuThenMenuDismissed", 501, 200},
     {"MenuItemChosenWhileBoxOpens", 834, 200},
+    {"MenuInsideHelpBoxInsideMenuAtTheEnd", 11782, 200},
     {"ShortSession", 7, 10},
     {"Seed2", 2, 200},
     {"Seed3", 3, 200},

@@ -123,6 +123,7 @@ private:
     int trackedAtExit_ = 0;
     Ending ending_ = Ending::CloseMessage;
     bool endingStarted_ = false;
+    int endingSteps_ = 0;
     std::vector<HHOOK> otherHooks_;
     std::vector<std::string> trace_;
 
@@ -453,32 +454,33 @@ void Session::OtherProgramHook()
     Note("another program unhooks the mouse");
 }
 
+// Played again until the program ends: a menu or help boxes may lie open, inside each other.
 void Session::BeginEnding()
 {
     if (!endingStarted_) Note(std::string("ending: ") + Name(ending_));
     endingStarted_ = true;
+    if (++endingSteps_ > 100) Fail("the program did not end within 100 steps of its ending");
     if (ending_ == Ending::SessionEnd) {
         trackedAtExit_ = checker_.LiveTrackedWindows();
         sim::EndSession(false, static_cast<LPARAM>(ENDSESSION_LOGOFF));  // ends the process: does not return
         Fail("the session's end did not end the program");
     }
     if (ending_ == Ending::MenuExit) {
-        if (BoxOpen()) {  // the user closes the help box first; the menu may lie open beneath it
+        auto again = [this] { BeginEnding(); };
+        if (OpenMenu()) {  // beneath a help box, its command waits until the box is closed
+            trackedAtExit_ = checker_.LiveTrackedWindows();
+            sim::ChooseMenuItem(IDM_EXIT);
+            sim::PushAction(again);
+            return Note("Exit chosen");
+        }
+        if (BoxOpen()) {  // no menu open: the innermost modal loop is this box's
             sim::CloseMessageBox();
-            sim::PushAction([this] { BeginEnding(); });
+            sim::PushAction(again);
             return Note("message box closed");
         }
-        if (OpenMenu()) {
-            trackedAtExit_ = checker_.LiveTrackedWindows();
-            return sim::ChooseMenuItem(IDM_EXIT);
-        }
         if (sim::ClickTrayIcon(random_.Chance(50) ? sim::Button::Left : sim::Button::Right)) {
-            sim::PushAction([this] {
-                if (!OpenMenu()) Fail("a click on the tray icon opened no menu");
-                trackedAtExit_ = checker_.LiveTrackedWindows();
-                sim::ChooseMenuItem(IDM_EXIT);
-            });
-            return;
+            sim::PushAction(again);
+            return Note("tray icon clicked");
         }
         Note("no tray icon to click: WM_CLOSE instead");
     }
@@ -591,7 +593,7 @@ void RunSessionHere(const SessionConfig &config, int reportFd)
 
 std::string ReplayCommand(const SessionConfig &config)
 {
-    return "halvane_soak --replay " + std::to_string(config.seed) + " --events " + std::to_string(config.eventLimit);
+    return "tools/soak.sh --replay " + std::to_string(config.seed) + " --events " + std::to_string(config.eventLimit);
 }
 
 }  // namespace soak
