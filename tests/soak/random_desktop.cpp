@@ -61,12 +61,28 @@ std::string ChooseLayering(Random &random, sim::WindowSpec &spec)
     spec.exStyle |= WS_EX_LAYERED;
     spec.alpha = static_cast<BYTE>(random.Chance(20) ? random.Pick({0, 1, 12, 13, 254, 255}) : random.Between(0, 255));
     spec.colorKey = static_cast<COLORREF>(random.Next() & 0xFFFFFF);
-    if (kind < 65) return spec.layeredFlags = LWA_ALPHA, "layered alpha";
-    if (kind < 73) return spec.layeredFlags = LWA_COLORKEY, "colour-keyed";
-    if (kind < 80) return spec.layeredFlags = LWA_COLORKEY | LWA_ALPHA, "colour-keyed with alpha";
-    if (kind < 84) return spec.layeredFlags = 0, "layered, flags 0";
-    if (kind < 90) return spec.attributesSet = false, "layered, attributes never set";
-    return spec.perPixel = true, "per-pixel";
+    struct Layering {
+        int below;  // chosen when kind is below this
+        DWORD flags;
+        bool attributesSet, perPixel;
+        const char *name;
+    };
+    static const Layering kinds[] = {
+        {65, LWA_ALPHA, true, false, "layered alpha"},
+        {73, LWA_COLORKEY, true, false, "colour-keyed"},
+        {80, LWA_COLORKEY | LWA_ALPHA, true, false, "colour-keyed with alpha"},
+        {84, 0, true, false, "layered, flags 0"},
+        {90, LWA_ALPHA, false, false, "layered, attributes never set"},
+        {100, LWA_ALPHA, true, true, "per-pixel"},
+    };
+    for (const Layering &k : kinds) {
+        if (kind >= k.below) continue;
+        spec.layeredFlags = k.flags;
+        spec.attributesSet = k.attributesSet;
+        spec.perPixel = k.perPixel;
+        return k.name;
+    }
+    return "plain";
 }
 
 HWND Adopted(InvariantChecker &checker, HWND hwnd)

@@ -224,20 +224,19 @@ void Session::PlayMenuEvent(const sim::MenuShown &menu)
 std::string Session::HoldRandomKeys()
 {
     sim::ReleaseAllKeys();
+    bool ctrl = false, shift = false, alt = false;
     int kind = random_.Below(100);
-    auto ctrl = [&] { sim::HoldKey(random_.Pick({VK_CONTROL, VK_LCONTROL, VK_RCONTROL})); };
-    auto shift = [&] { sim::HoldKey(random_.Pick({VK_SHIFT, VK_LSHIFT, VK_RSHIFT})); };
-    auto alt = [&] { sim::HoldKey(random_.Pick({VK_MENU, VK_LMENU, VK_RMENU})); };
-    if (kind < 70) {
-        ctrl(), shift();
-        if (random_.Chance(10)) sim::HoldKey(VK_LWIN);
-        return "ctrl+shift";
-    }
-    if (kind < 78) return ctrl(), shift(), alt(), "ctrl+shift+alt";
-    if (kind < 84) return ctrl(), "ctrl";
-    if (kind < 90) return shift(), "shift";
-    if (kind < 95) return "no keys";
-    return shift(), alt(), "shift+alt";
+    if (kind < 70) ctrl = shift = true;
+    else if (kind < 78) ctrl = shift = alt = true;
+    else if (kind < 84) ctrl = true;
+    else if (kind < 90) shift = true;
+    else if (kind >= 95) shift = alt = true;
+    std::string held;
+    if (ctrl) sim::HoldKey(random_.Pick({VK_CONTROL, VK_LCONTROL, VK_RCONTROL})), held += "ctrl+";
+    if (shift) sim::HoldKey(random_.Pick({VK_SHIFT, VK_LSHIFT, VK_RSHIFT})), held += "shift+";
+    if (alt) sim::HoldKey(random_.Pick({VK_MENU, VK_LMENU, VK_RMENU})), held += "alt+";
+    if (ctrl && shift && !alt && random_.Chance(10)) sim::HoldKey(VK_LWIN), held += "win+";  // not looked at
+    return held.empty() ? "no keys" : held.substr(0, held.size() - 1);
 }
 
 HWND Session::RandomLiveWindow(bool trackedFirst)
