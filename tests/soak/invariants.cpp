@@ -11,7 +11,6 @@ namespace soak {
 
 namespace {
 
-const LONG kClickThrough = WS_EX_LAYERED | WS_EX_TRANSPARENT;
 const LONG kProgramBits = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
 
 // Written out again here rather than taken from the program, so a fault in its arithmetic shows.

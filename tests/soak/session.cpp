@@ -323,7 +323,8 @@ void Session::DestroyAfterPost()
     if (random_.Chance(50)) {
         sim::ReleaseAllKeys();
         sim::HoldKeys({VK_CONTROL, VK_SHIFT});
-        sim::TurnWheel(RandomPointIn(victim), random_.Pick({-120, 120}));
+        POINT pt = RandomPointIn(victim);  // drawn before the delta: arguments have no order
+        sim::TurnWheel(pt, random_.Pick({-120, 120}));
         how = "wheel";
     } else {
         sim::SetForeground(victim);
