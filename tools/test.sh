@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Every test: the simulated desktop and the real Halvane.exe under Wine.
+# Every test: static analysis, both Windows compilers, the soak, the simulated desktop with and
+# without sanitizers, and the real Halvane.exe under Wine (the e2e label of the sim preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install_deps.sh
+tools/install_deps.sh clang-tidy cppcheck
+tools/analyse.sh
+cmake --preset windows-clang >/dev/null
+cmake --build --preset windows-clang
+tools/soak.sh
+cmake --preset sim-asan >/dev/null
+cmake --build --preset sim-asan
+ctest --preset sim-asan -LE e2e
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 cmake --preset sim >/dev/null
