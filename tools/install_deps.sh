@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Halvane need, only those missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev g++-mingw-w64-x86-64-posix
+packages=(cmake ninja-build g++ clang clang-tidy cppcheck libgtest-dev libgmock-dev g++-mingw-w64-x86-64-posix
           wine wine64 xvfb xdotool xcompmgr imagemagick icoutils x11-utils python3 "$@")
 missing=()
 for p in "${packages[@]}"; do
@@ -12,5 +12,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   echo "installing: ${missing[*]}"
   $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi

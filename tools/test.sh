@@ -3,7 +3,7 @@
 # without sanitizers, and the real Halvane.exe under Wine (the e2e label of the sim preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install_deps.sh clang-tidy cppcheck
+tools/install_deps.sh
 tools/analyse.sh
 cmake --preset windows-clang >/dev/null
 cmake --build --preset windows-clang
