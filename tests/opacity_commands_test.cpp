@@ -14,6 +14,7 @@
 #include "engine/tracked_windows.h"
 #include "feedback/osd.h"
 #include "tests/support/engine_windows.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -32,18 +33,6 @@ protected:
         CreateOsdWindow();
     }
 };
-
-// Every text the OSD painted from log index `from` on.
-std::vector<std::wstring> TextsShown(size_t from)
-{
-    std::vector<std::wstring> texts;
-    const std::vector<sim::Call> &log = sim::CallLog();
-    for (size_t i = from; i < log.size(); ++i) {
-        if (log[i].name == "DrawTextW" && !log[i].texts.empty())
-            texts.push_back(log[i].texts[0]);
-    }
-    return texts;
-}
 
 using Texts = std::vector<std::wstring>;
 using Calls = std::vector<std::string>;
@@ -117,7 +106,7 @@ TEST_F(OpacityCommands, EligibleTargets)
         for (const std::function<void()> &command : commands) {
             size_t mark = LogMark();
             command();
-            EXPECT_EQ(TextsShown(mark), Texts{});
+            EXPECT_EQ(OsdTextsDrawn(mark), Texts{});
             EXPECT_EQ(WritesOn(target, mark), Calls{});
             EXPECT_EQ(WritesOn(g_osdWindow, mark), Calls{});
         }
@@ -259,7 +248,7 @@ void Play(const Sequence &sequence)
         size_t mark = LogMark();
         Run(hwnd, act);
 
-        EXPECT_EQ(TextsShown(mark), Texts{act.text});
+        EXPECT_EQ(OsdTextsDrawn(mark), Texts{act.text});
         ExpectShownLast(hwnd, mark);
         if (act.writes) {
             EXPECT_EQ(WritesOn(hwnd, mark), *act.writes);
@@ -447,7 +436,7 @@ TEST_F(OpacityCommands, FullTableRefusesNewWindowsOnly)
         SCOPED_TRACE(row.name);
         size_t mark = LogMark();
         row.command();
-        EXPECT_EQ(TextsShown(mark), Texts{row.text});
+        EXPECT_EQ(OsdTextsDrawn(mark), Texts{row.text});
         EXPECT_EQ(WritesOn(row.target, mark).empty(), !row.changes);
         EXPECT_EQ(SlotsInUse(), MAX_TRACKED_WINDOWS);
     }

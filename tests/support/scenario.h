@@ -43,13 +43,14 @@ inline sim::ProgramResult RunScenario(std::initializer_list<std::function<void()
     return sim::RunProgram();
 }
 
-// Every text the OSD drew, in order, from the call log.
-inline std::vector<std::wstring> OsdTextsDrawn()
+// Every text the OSD drew, in order, from call log index `from` on.
+inline std::vector<std::wstring> OsdTextsDrawn(size_t from = 0)
 {
     std::vector<std::wstring> texts;
-    for (const sim::Call &call : sim::CallLog()) {
-        if (call.name == "DrawTextW" && !call.texts.empty())
-            texts.push_back(call.texts[0]);
+    const std::vector<sim::Call> &log = sim::CallLog();
+    for (size_t i = from; i < log.size(); ++i) {
+        if (log[i].name == "DrawTextW" && !log[i].texts.empty())
+            texts.push_back(log[i].texts[0]);
     }
     return texts;
 }
