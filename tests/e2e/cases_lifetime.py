@@ -6,11 +6,18 @@ from runner import case, check, check_equal, wait_for_state, wait_until
 
 ALREADY_RUNNING = "Halvane is already running. Look for its icon in the system tray."
 SS_TYPEMASK, SS_ICON = 0x1F, 0x3
-WS_VISIBLE = 0x10000000
 
 
-@case()
-def wm_close_puts_every_window_back_and_exits_0(t):
+EXIT_ROWS = [
+    {"id": "wm_close_from_another_program", "how": "wm_close", "ends": True},
+    {"id": "menu_exit", "how": "menu", "ends": True},
+    # Logoff: every window put back, the answer TRUE, and Halvane runs on if the logoff is cancelled.
+    {"id": "query_end_session", "how": "query_end_session", "ends": False},
+]
+
+
+@case(rows=EXIT_ROWS)
+def every_way_out_puts_every_window_back(t, row):
     plain = t.open("Plain", "at=200,150,400,300")
     own_alpha = t.open("Own alpha", "at=700,150,400,300", "alpha=200")
     ghosted = t.open("Ghosted", "at=200,550,400,300")
@@ -27,12 +34,28 @@ def wm_close_puts_every_window_back_and_exits_0(t):
         t.desktop.key("ctrl+alt+End")
         wait_for_state(window.look, ghost(60), f"ghost mode on '{window.title}'")
 
-    answer = t.halvane.send(win32.WM_CLOSE)
-    check(answer["sent"], "WM_CLOSE was answered")
-    check_equal(t.halvane.wait_exit(), 0, "the exit code")
+    if row["how"] == "wm_close":
+        check(t.halvane.send(win32.WM_CLOSE)["sent"], "WM_CLOSE was answered")
+    elif row["how"] == "menu":
+        t.halvane.open_menu()
+        t.halvane.choose("exit")
+    else:
+        answer = t.halvane.send(win32.WM_QUERYENDSESSION)
+        check_equal((answer["sent"], answer["result"]), (True, 1), "the answer to WM_QUERYENDSESSION")
+    if row["ends"]:
+        check_equal(t.halvane.wait_exit(), 0, "the exit code")
+        check_equal(t.helper.windows("HalvaneMain"), [], "main windows left")
+        wait_until(lambda: not t.halvane.tray_shown(), "the icon to leave the tray")
     for window in (plain, own_alpha, ghosted, topmost):
-        check_equal(window.look(), before[window.title], f"'{window.title}' after the exit")
-    check_equal(t.helper.windows("HalvaneMain"), [], "main windows left")
+        check_equal(window.look(), before[window.title], f"'{window.title}' afterwards")
+    if not row["ends"]:
+        check(t.halvane.running(), "Halvane still runs")
+        check(t.halvane.tray_shown(), "the icon stays in the tray")
+        plain.click()
+        t.desktop.key("ctrl+alt+Next")
+        wait_for_state(plain.look, see_through(95), "a hotkey still acting")
+        own_alpha.wheel(-1, CTRL_SHIFT)
+        wait_for_state(own_alpha.look, {"alpha": alpha_of(73)}, "the wheel still acting")
 
 
 @case()
@@ -49,7 +72,7 @@ def second_start_shows_the_box_and_exits_0(t):
     check_equal(box["text"], ALREADY_RUNNING, "the text")
     children = t.helper.state(f"#{box['hwnd']}")["children"]
     # Wine's box holds every kind of button and hides the ones not asked for.
-    shown = [c for c in children if c["style"] & WS_VISIBLE]
+    shown = [c for c in children if c["style"] & win32.WS_VISIBLE]
     buttons = [c for c in shown if c["class"].lower() == "button"]
     check_equal([(b["id"], b["text"]) for b in buttons], [(win32.IDOK, "OK")], "the box's visible buttons")
     check(any(c["class"].lower() == "static" and c["style"] & SS_TYPEMASK == SS_ICON for c in shown),

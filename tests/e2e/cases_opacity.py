@@ -1,10 +1,10 @@
 """Ctrl+Shift+wheel and the four Ctrl+Alt hotkeys against real foreign windows."""
 
 import win32
+from osd import check_osd_over
 from runner import case, check, check_equal, wait_for_state, wait_until
 
 CTRL_SHIFT = ("ctrl", "shift")
-OSD_SIZE = (220, 46)  # at 96 dpi
 
 
 def alpha_of(percent):
@@ -22,15 +22,6 @@ SOLID = {"layered": False, "transparent": False, "topmost": False}
 def ghost(percent):
     return {"layered": True, "transparent": True, "topmost": True, "alpha": alpha_of(percent),
             "flags": win32.LWA_ALPHA}
-
-
-def check_osd_over(t, window):
-    """The OSD shows, centred on the window (which lies well inside the screen)."""
-    left, top, right, bottom = window.state()["rect"]
-    x, y = (left + right) // 2 - OSD_SIZE[0] // 2, (top + bottom) // 2 - OSD_SIZE[1] // 2
-    expected = [x, y, x + OSD_SIZE[0], y + OSD_SIZE[1]]
-    wait_until(lambda: (t.halvane.osd() or {}).get("visible") and t.halvane.osd()["rect"] == expected,
-               f"the OSD at {expected} over '{window.title}'")
 
 
 def check_no_wheel_message(window, child=None):
@@ -103,6 +94,10 @@ def ctrl_shift_wheel_over_a_child_control_changes_its_root_window(t):
     check_equal(dialog.counts()["wheel"], 0, "wheel messages of the dialog itself")
 
 
+def topmost(look):
+    return dict(look, topmost=True)
+
+
 HOTKEY_ROWS = [
     {"id": "page_down", "steps": [("ctrl+alt+Next", see_through(95))]},
     {"id": "page_down_then_page_up_puts_back", "steps": [("ctrl+alt+Next", see_through(95)),
@@ -114,12 +109,16 @@ HOTKEY_ROWS = [
     {"id": "ghost_window_steps_and_stays_ghost", "steps": [("ctrl+alt+Next", see_through(95)),
                                                            ("ctrl+alt+End", ghost(60)),
                                                            ("ctrl+alt+Prior", ghost(65))]},
+    # Ghost mode off and the reset leave a window that was topmost before in the topmost band.
+    {"id": "was_topmost_stays_topmost", "options": ("topmost",),
+     "steps": [("ctrl+alt+End", ghost(60)), ("ctrl+alt+End", topmost(see_through(60))),
+               ("ctrl+alt+End", ghost(60)), ("ctrl+alt+Home", topmost(SOLID))]},
 ]
 
 
 @case(rows=HOTKEY_ROWS)
 def hotkeys_act_on_the_foreground_window(t, row):
-    window = t.open("Notes", "at=300,200,600,400")
+    window = t.open("Notes", "at=300,200,600,400", *row.get("options", ()))
     window.click()
     wait_until(lambda: t.helper.call("foreground")["hwnd"] == window.hwnd, "the window to be in the foreground")
     for number, (combination, expected) in enumerate(row["steps"], 1):
@@ -141,3 +140,16 @@ def ghost_window_lets_a_click_reach_the_window_beneath(t):
     wait_for_state(beneath.counts, {"clicks": 1}, "the click to reach the window beneath")
     check_equal(window.counts()["clicks"], 1, "clicks on the ghost window (only the one before ghost mode)")
     check(t.helper.call("foreground")["hwnd"] == beneath.hwnd, "the window beneath is in the foreground")
+
+
+@case()
+def wines_notepad_is_changed_and_put_back(t):
+    notepad = t.start_program(["notepad"], "Notepad", "Untitled - Notepad")
+    notepad.move(300, 200, 700, 450)
+    before = notepad.look()
+    notepad.click()  # on its edit control, which fills the client area
+    notepad.wheel(-2, CTRL_SHIFT)
+    wait_for_state(notepad.look, see_through(90), "notepad at 90%")
+    check_osd_over(t, notepad)
+    notepad.wheel(2, CTRL_SHIFT)
+    wait_for_state(notepad.look, before, "notepad as it was")

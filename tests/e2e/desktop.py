@@ -1,7 +1,7 @@
 """A private X display with a fresh Wine prefix, and the user's hands on it (xdotool).
 
-Everything started here is ended by stop(), also after a failure: Xvfb, every Wine process
-of the prefix (wineserver -k), and the prefix itself.
+Everything started here is ended by stop(), also after a failure: Xvfb, the compositor, every
+Wine process of the prefix (wineserver -k), and the prefix itself.
 """
 
 import ctypes
@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 import time
 
-SCREEN = "1920x1080x24"
+SCREEN = (1920, 1080)
 
 
 class DesktopError(RuntimeError):
@@ -44,13 +44,40 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def _unescape(text):
+    return re.sub(r'\\(.)', r'\1', text)
+
+
+def parse_reg_export(text, key):
+    """The values of one key (full root name: HKEY_CURRENT_USER\\...) in a `reg export` file:
+    {name: str for REG_SZ, int for REG_DWORD, the raw text otherwise}; subkeys are left out."""
+    values, inside = {}, False
+    for line in text.splitlines():
+        if line.startswith("["):
+            inside = line[1:-1].lower() == key.lower()
+            continue
+        found = re.match(r'^"((?:[^"\\]|\\.)*)"=(.*)$', line) if inside else None
+        if found:
+            name, data = _unescape(found.group(1)), found.group(2)
+            if data.startswith('"'):
+                values[name] = _unescape(data[1:-1])
+            elif data.startswith("dword:"):
+                values[name] = int(data[6:], 16)
+            else:
+                values[name] = data
+    return values
+
+
 class Desktop:
-    def __init__(self, log=print):
+    def __init__(self, log=print, screen=SCREEN, compositor=False):
         self.log = log
+        self.screen = screen
+        self.compositor = compositor
         self.workdir = tempfile.mkdtemp(prefix="halvane-e2e-")
         self.prefix = os.path.join(self.workdir, "prefix")
         self.display = None
         self._xvfb = None
+        self._xcompmgr = None
         self._wine_children = []
 
     # ---- set-up and clean-up -------------------------------------------------------------
@@ -58,13 +85,18 @@ class Desktop:
     def start(self):
         started = time.monotonic()
         self._start_xvfb()
+        if self.compositor:
+            # Real transparency (and shadows) on the screen, for pictures; without it layered
+            # pixels are exact.
+            self._xcompmgr = subprocess.Popen(["xcompmgr", "-c"], env=self.env, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
         self._make_prefix()
         self.log(f"desktop {self.display} with a fresh prefix in {time.monotonic() - started:.1f} s")
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
         self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "{}x{}x24".format(*self.screen), "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent)
         os.close(write_end)
@@ -90,8 +122,7 @@ class Desktop:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Without a window manager, Wine waits 2 s for one at every hide or destroy of a managed
         # window (exit, message boxes, the tray). Unmanaged windows don't wait; Win32 is the same.
-        self.wine_run(["reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
-                       "/d", "N", "/f"])
+        self.reg("add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ", "/d", "N", "/f")
         self.restart_wine()
 
     def restart_wine(self):
@@ -111,9 +142,16 @@ class Desktop:
             if child.poll() is None:
                 child.kill()
         if self._xvfb:
-            subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self._xvfb.terminate()
+            # Waits for the server's end too: a Wine process still running after the prefix is
+            # removed would make a new one.
+            for flag in ("-k", "-w"):
+                subprocess.run(["wineserver", flag], env=self.env, timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for server in (self._xcompmgr, self._xvfb):
+                if server:
+                    server.terminate()
+            if self._xcompmgr:
+                self._xcompmgr.wait(timeout=10)
             try:
                 self._xvfb.wait(timeout=10)
             except subprocess.TimeoutExpired:
@@ -139,6 +177,21 @@ class Desktop:
     def wine_run(self, args, timeout=60):
         return subprocess.run(["wine", *args], env=self.env, timeout=timeout, check=True,
                               stdin=subprocess.DEVNULL, capture_output=True)
+
+    def reg(self, *args):
+        """`wine reg ARGS...` (add, delete, export); True when it succeeded. Its output goes to
+        /dev/null: Wine's services, started with the first program, would hold a pipe for ~12 s."""
+        return subprocess.run(["wine", "reg", *args], env=self.env, timeout=60, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+    def registry_values(self, key):
+        """The values of a key, read with `reg export` (exact UTF-16, where `reg query` mangles
+        non-ASCII text); None when the key does not exist."""
+        path = os.path.join(self.workdir, "export.reg")
+        if not self.reg("export", key, windows_path(path), "/y"):
+            return None
+        with open(path, encoding="utf-16") as file:
+            return parse_reg_export(file.read(), key)
 
     # ---- the user's hands ----------------------------------------------------------------
 

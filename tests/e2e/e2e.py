@@ -15,6 +15,10 @@ import time
 import cases_harness  # noqa: F401  (the cases register themselves)
 import cases_lifetime  # noqa: F401
 import cases_opacity  # noqa: F401
+import cases_osd  # noqa: F401
+import cases_refusals  # noqa: F401
+import cases_registry  # noqa: F401
+import cases_tray  # noqa: F401
 from desktop import Desktop
 from runner import CASES, run_cases, select
 from scene import Scene, Session

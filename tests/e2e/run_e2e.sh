@@ -5,12 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 halvane="$root/build/windows/Halvane.exe"
 if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then halvane="$(realpath -m "$1")"; shift; fi
-build="$root/build/e2e/helper"
-cmake -S "$root/tests/e2e/helper" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" >/dev/null
+helper="$("$root/tests/e2e/build_helper.sh")"
 artifacts="$root/build/e2e/artifacts"  # screenshots of the last run's failed cases
 rm -rf "$artifacts"
 export PYTHONDONTWRITEBYTECODE=1
-exec python3 "$root/tests/e2e/e2e.py" --halvane "$halvane" --helper "$build/helper.exe" \
-  --artifacts "$artifacts" "$@"
+exec python3 "$root/tests/e2e/e2e.py" --halvane "$halvane" --helper "$helper" --artifacts "$artifacts" "$@"

@@ -10,10 +10,12 @@ import time
 
 import win32
 from desktop import windows_path
+from halvane import HalvaneRun
 from helper_client import Helper, HelperError
 from runner import CaseFailure, wait_until
 
 PROBE_PLACE = "at=1580,880,300,150"
+SETTINGS_KEY = r"HKEY_CURRENT_USER\Software\Halvane"
 
 
 def read_ppm(path):
@@ -34,11 +36,12 @@ def read_ppm(path):
 class Session:
     """Lives for the whole run: one desktop, one serving helper, the probe window."""
 
-    def __init__(self, desktop, helper_exe, halvane_exe, artifacts):
+    def __init__(self, desktop, helper_exe, halvane_exe, artifacts=None, probe_place=PROBE_PLACE):
         self.desktop = desktop
         self.helper_exe = helper_exe
         self.halvane_exe = halvane_exe
         self.artifacts = artifacts
+        self.probe_place = probe_place
         self.helper = None
         self.probe = None
         self.cases_started = 0
@@ -46,10 +49,14 @@ class Session:
     def start(self):
         self.desktop.start()
         self.helper = Helper(self.desktop, self.helper_exe)
-        # The window that start-up readiness is proven on; kept out of every case's way.
-        answer = self.helper.call("open", "E2E probe", PROBE_PLACE, "fill=808080")
-        self.probe = TestWindow(self, "E2E probe", answer)
-        self.probe.wait_visible()
+        if self.probe_place:
+            # The window that start-up readiness is proven on; kept out of every case's way.
+            answer = self.helper.call("open", "E2E probe", self.probe_place, "fill=808080")
+            self.probe = TestWindow(self, "E2E probe", answer)
+            self.probe.wait_visible()
+        # Every start is a later one, unless a case says otherwise: a first run's balloon would
+        # lie over the tray icon for seconds.
+        self.desktop.reg("add", SETTINGS_KEY, "/v", "Welcomed", "/t", "REG_DWORD", "/d", "1", "/f")
 
     def stop(self):
         if self.helper:
@@ -93,8 +100,14 @@ class TestWindow:
                 "key": attrs.get("key")}
 
     def center(self, child=None):
+        """The centre of the part of the client area that lies on the screen."""
         left, top, right, bottom = self.state(child)["client"]
+        width, height = self.session.desktop.screen
+        left, top, right, bottom = max(left, 0), max(top, 0), min(right, width), min(bottom, height)
         return (left + right) // 2, (top + bottom) // 2
+
+    def move(self, x, y, width, height):
+        self.session.helper.call("move", self.target, x, y, width, height)
 
     def click(self, child=None):
         """A left click on the client area: it makes the window the foreground and focus window."""
@@ -106,40 +119,6 @@ class TestWindow:
         self.session.desktop.wheel(x, y, notches, keys, horizontal)
 
 
-class HalvaneRun:
-    """One start of Halvane.exe."""
-
-    def __init__(self, scene, process):
-        self.scene = scene
-        self.process = process
-        self.pid = None
-        self.main = None
-
-    @property
-    def helper(self):
-        return self.scene.session.helper
-
-    def own_windows(self, class_name):
-        return [w for w in self.helper.windows(class_name) if w["pid"] == self.pid]
-
-    def osd(self):
-        windows = self.own_windows("HalvaneOSD")
-        return windows[0] if windows else None
-
-    def running(self):
-        return self.process.poll() is None
-
-    def wait_exit(self, timeout=10.0):
-        """The exit code, which `wine` passes on."""
-        try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise CaseFailure(f"Halvane (pid {self.pid}) still runs {timeout:.0f} s after it was asked to end")
-
-    def send(self, message, wparam=0, lparam=0, timeout_ms=5000):
-        return self.helper.call("send", f"#{self.main}", message, wparam, lparam, timeout_ms)
-
-
 class Scene:
     """The context of one case."""
 
@@ -149,7 +128,9 @@ class Scene:
         session.cases_started += 1
         self.tag = f"c{session.cases_started:02d}"
         self.windows = []
+        self.programs = []
         self.runs = []
+        self.undo = []
         self.halvane = None
 
     @property
@@ -179,12 +160,30 @@ class Scene:
         window.wait_visible()
         return window
 
+    def start_program(self, args, class_name, title):
+        """Starts another Windows program (Wine's notepad) and returns its new window of this
+        class and title, once mapped; the window is closed and the program ended at tear-down."""
+        known = {w["hwnd"] for w in self.helper.windows(class_name)}
+        process = self.desktop.wine(args)
+        found = wait_until(lambda: [w for w in self.helper.windows(class_name)
+                                    if w["hwnd"] not in known and w["title"] == title],
+                           f"a window '{title}' of class {class_name}", 10.0)[0]
+        window = TestWindow(self.session, title, found)
+        self.programs.append((process, window))
+        window.wait_visible()
+        return window
+
+    def on_tear_down(self, undo):
+        """Runs undo() at the end of the case, also after a failure (last registered first)."""
+        self.undo.append(undo)
+
     # ---- Halvane ---------------------------------------------------------------------------
 
-    def start_halvane(self, ready=True, probe_key="ctrl+alt+Home"):
-        """Starts Halvane.exe; with ready, returns once its hotkeys and hook are working."""
+    def start_halvane(self, ready=True, probe_key="ctrl+alt+Home", exe=None, probe=None):
+        """Starts Halvane.exe (or the copy at exe); with ready, returns once its hotkeys and hook
+        are working, as a hotkey on the probe window (the session's unless given) shows."""
         known = {w["pid"] for w in self.helper.windows("HalvaneMain")}
-        run = HalvaneRun(self, self.desktop.wine([self.session.halvane_exe]))
+        run = HalvaneRun(self, self.desktop.wine([exe or self.session.halvane_exe]))
         self.runs.append(run)
         if not ready:
             return run
@@ -192,17 +191,17 @@ class Scene:
                           "Halvane's main window", 10.0)[0]
         run.pid, run.main = main["pid"], main["hwnd"]
         self.helper.call("process", run.pid)  # keeps the exit code readable
-        self._prove_ready(run, probe_key)
+        self._prove_ready(run, probe_key, probe or self.session.probe)
         return run
 
-    def _prove_ready(self, run, probe_key):
+    def _prove_ready(self, run, probe_key, probe):
         # WM_HOTKEY is posted, so Halvane handles it only in its message loop, which starts after
         # the hook is installed: the OSD it shows proves the hotkeys, the hook and the loop. A
         # press before the hotkeys exist just goes to the probe window, and is tried again.
         # ResetToSolid on an untouched window changes nothing and takes no slot.
         deadline = time.monotonic() + 10.0
         while True:
-            self.session.probe.click()
+            probe.click()
             self.desktop.key(probe_key)
             try:
                 wait_until(lambda: (run.osd() or {}).get("visible"), "the start-up probe's OSD", 0.5)
@@ -225,7 +224,7 @@ class Scene:
             os.makedirs(self.session.artifacts, exist_ok=True)
             base = os.path.join(self.session.artifacts, self.case.name.replace("/", "_"))
             ppm = os.path.join(self.desktop.workdir, "evidence.ppm")
-            self.helper.call("capture", 0, 0, 1920, 1080, windows_path(ppm))
+            self.helper.call("capture", 0, 0, *self.desktop.screen, windows_path(ppm))
             if shutil.which("convert"):
                 subprocess.run(["convert", ppm, base + ".png"], check=False, timeout=60)
             with open(base + ".windows.json", "w") as file:
@@ -239,6 +238,16 @@ class Scene:
         problems = []
         for run in self.runs:
             if run.running() and run.main:
+                # Under Wine a menu loop swallows the WM_QUIT of a close while the menu is open.
+                for menu in run.own_windows("#32768"):
+                    self.helper.try_call("post", f"#{menu['hwnd']}", win32.WM_KEYDOWN, win32.VK_ESCAPE, 0)
+                for box in run.own_windows("#32770"):
+                    self.helper.try_call("post", f"#{box['hwnd']}", win32.WM_COMMAND, win32.IDOK, 0)
+                try:
+                    wait_until(lambda: not run.own_windows("#32768") and not run.own_windows("#32770"),
+                               "Halvane's menu and boxes to close")
+                except CaseFailure as failure:
+                    problems.append(str(failure))
                 self.helper.try_call("send", f"#{run.main}", win32.WM_CLOSE, 0, 0, 3000)
             elif run.running():
                 run.process.kill()  # a start that never got a main window, such as a second copy
@@ -250,4 +259,18 @@ class Scene:
                 run.process.wait(timeout=10)
         for window in self.windows:
             self.helper.try_call("close", window.target)
+        for process, window in self.programs:
+            if process.poll() is None:
+                self.helper.try_call("post", window.target, win32.WM_CLOSE, 0, 0)
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                problems.append(f"'{window.title}' still runs 10 s after WM_CLOSE")
+                process.kill()
+                process.wait(timeout=10)
+        for undo in reversed(self.undo):
+            try:
+                undo()
+            except (HelperError, OSError, subprocess.SubprocessError) as error:
+                problems.append(f"undoing the case's set-up: {error}")
         return "; ".join(problems)

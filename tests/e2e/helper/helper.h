@@ -33,7 +33,7 @@ private:
 
 using Command = void (*)(const Args& args, JsonReply& reply);
 
-// owned_windows.cpp: windows and hotkeys that belong to the helper's GUI thread.
+// owned_windows.cpp: windows, hotkeys and tray icons that belong to the helper's GUI thread.
 void RegisterHelperWindowClass();
 void SetQuitWithLastWindow(bool quit);
 void RunOpen(const Args& args, JsonReply& reply);
@@ -41,6 +41,8 @@ void RunClose(const Args& args, JsonReply& reply);
 void RunHotkey(const Args& args, JsonReply& reply);
 void RunUnhotkey(const Args& args, JsonReply& reply);
 void RunActivate(const Args& args, JsonReply& reply);
+void RunBalloon(const Args& args, JsonReply& reply);
+void RunUnballoon(const Args& args, JsonReply& reply);
 void AddCounts(HWND window, JsonReply& reply);  // adds "counts" for a helper window
 
 // inspect.cpp: reading and messaging any window of the desktop.
@@ -52,6 +54,10 @@ void RunForeground(const Args& args, JsonReply& reply);
 void RunPost(const Args& args, JsonReply& reply);
 void RunSend(const Args& args, JsonReply& reply);
 void RunExStyle(const Args& args, JsonReply& reply);
+void RunMove(const Args& args, JsonReply& reply);
+void RunGetText(const Args& args, JsonReply& reply);
+void RunMonitor(const Args& args, JsonReply& reply);
+void RunTrayRemove(const Args& args, JsonReply& reply);
 void RunBroadcast(const Args& args, JsonReply& reply);
 void RunProcess(const Args& args, JsonReply& reply);
 

@@ -1,6 +1,8 @@
 // Reading any window of the desktop, and the messages a test sends to other programs.
 #include "helper.h"
 
+#include <shellapi.h>
+
 #include <cwchar>
 #include <map>
 
@@ -177,6 +179,54 @@ void RunSend(const Args& args, JsonReply& reply) {
                                        static_cast<WPARAM>(ParseNumber(args[3])), static_cast<LPARAM>(ParseNumber(args[4])),
                                        SMTO_NORMAL, timeout, &result);
     reply.flag("sent", sent != 0).number("result", static_cast<long long>(result)).number("lastError", sent ? 0 : GetLastError());
+}
+
+// move TARGET X Y W H: places any window (another program's too), keeping its z-order.
+void RunMove(const Args& args, JsonReply& reply) {
+    HWND window = RequireTarget(args[1], reply);
+    if (!window) return;
+    BOOL moved = SetWindowPos(window, nullptr, static_cast<int>(ParseNumber(args[2])), static_cast<int>(ParseNumber(args[3])),
+                              static_cast<int>(ParseNumber(args[4])), static_cast<int>(ParseNumber(args[5])),
+                              SWP_NOZORDER | SWP_NOACTIVATE);
+    reply.flag("moved", moved != FALSE);
+}
+
+// gettext TARGET: WM_GETTEXT sent to the window, which answers from its own process (a tooltip
+// answers with the text it shows; GetWindowTextW would read only the caption).
+void RunGetText(const Args& args, JsonReply& reply) {
+    HWND window = RequireTarget(args[1], reply);
+    if (!window) return;
+    wchar_t text[1024] = L"";
+    DWORD_PTR length = 0;
+    LRESULT sent = SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                                       &length);
+    reply.flag("sent", sent != 0).text("text", text);
+}
+
+// monitor X Y: the monitor at that point, its work area, and the screen dpi of a new process.
+void RunMonitor(const Args& args, JsonReply& reply) {
+    POINT point = {static_cast<LONG>(ParseNumber(args[1])), static_cast<LONG>(ParseNumber(args[2]))};
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST), &info);
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    AddRect("monitor", info.rcMonitor, reply);
+    AddRect("work", info.rcWork, reply);
+    reply.number("dpi", dpi);
+}
+
+// trayremove TARGET UID: takes another program's icon off the notification area, as a taskbar
+// that restarts loses every icon.
+void RunTrayRemove(const Args& args, JsonReply& reply) {
+    HWND window = RequireTarget(args[1], reply);
+    if (!window) return;
+    NOTIFYICONDATAW icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window;
+    icon.uID = static_cast<UINT>(ParseNumber(args[2]));
+    reply.flag("removed", Shell_NotifyIconW(NIM_DELETE, &icon) != FALSE);
 }
 
 // exstyle TARGET VALUE: SetWindowLongW(GWL_EXSTYLE) from outside the window's thread, and

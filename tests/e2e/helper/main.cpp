@@ -19,11 +19,13 @@ struct CommandEntry {
 
 static const CommandEntry kCommands[] = {
     {L"open", 1, true, RunOpen, L"open TITLE [at=X,Y,W,H fill=RRGGBB alpha=N colorkey=RRGGBB layered transparent "
-                                L"topmost toolwindow popup ulw refuse controls]"},
+                                L"topmost toolwindow popup ulw refuse controls class=NAME]"},
     {L"close", 1, true, RunClose, L"close TARGET"},
     {L"activate", 1, true, RunActivate, L"activate TARGET"},
     {L"hotkey", 3, true, RunHotkey, L"hotkey ID MODIFIERS VK"},
     {L"unhotkey", 1, true, RunUnhotkey, L"unhotkey ID"},
+    {L"balloon", 2, true, RunBalloon, L"balloon UID TEXT   (an icon of the helper's with a balloon)"},
+    {L"unballoon", 1, true, RunUnballoon, L"unballoon UID"},
     {L"state", 1, false, RunState, L"state TARGET   (TARGET: #HWND, class=NAME or a title)"},
     {L"windows", 0, false, RunWindows, L"windows [CLASS]"},
     {L"point", 2, false, RunPoint, L"point X Y"},
@@ -31,6 +33,10 @@ static const CommandEntry kCommands[] = {
     {L"post", 4, false, RunPost, L"post TARGET MESSAGE WPARAM LPARAM"},
     {L"send", 4, false, RunSend, L"send TARGET MESSAGE WPARAM LPARAM [TIMEOUT_MS]"},
     {L"exstyle", 2, false, RunExStyle, L"exstyle TARGET VALUE"},
+    {L"move", 5, false, RunMove, L"move TARGET X Y W H"},
+    {L"gettext", 1, false, RunGetText, L"gettext TARGET   (WM_GETTEXT, answered by the window's own process)"},
+    {L"monitor", 2, false, RunMonitor, L"monitor X Y"},
+    {L"trayremove", 2, false, RunTrayRemove, L"trayremove TARGET UID"},
     {L"broadcast", 1, false, RunBroadcast, L"broadcast REGISTERED_MESSAGE_NAME"},
     {L"process", 1, false, RunProcess, L"process PID"},
     {L"pixel", 2, false, RunPixel, L"pixel X Y"},

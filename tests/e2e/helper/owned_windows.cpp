@@ -1,7 +1,9 @@
-// Windows that play the foreign applications, and hotkeys the helper holds. Everything here
-// runs on the helper's GUI thread. Counters live in window properties, so any process (and the
-// helper's reader thread) can read them without a message round trip.
+// Windows that play the foreign applications, and the hotkeys and tray icons the helper holds.
+// Everything here runs on the helper's GUI thread. Counters live in window properties, so any
+// process (and the helper's reader thread) can read them without a message round trip.
 #include "helper.h"
+
+#include <shellapi.h>
 
 #include <cwchar>
 
@@ -31,6 +33,7 @@ struct OpenOptions {
     bool updateLayered = false;
     bool refuse = false;
     bool controls = false;
+    std::wstring className = kClassName;
 };
 
 static intptr_t ReadProp(HWND window, const wchar_t* name) {
@@ -107,15 +110,20 @@ static LRESULT CALLBACK CountingControlProc(HWND window, UINT message, WPARAM wP
     return CallWindowProcW(original, window, message, wParam, lParam);
 }
 
-void RegisterHelperWindowClass() {
+// Any class name the helper's windows use (such as "Progman", the desktop's) has this procedure.
+static void RegisterClassNamed(const wchar_t* name) {
     WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    if (GetClassInfoExW(GetModuleHandleW(nullptr), name, &windowClass)) return;
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = HelperWindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = name;
     RegisterClassExW(&windowClass);
 }
+
+void RegisterHelperWindowClass() { RegisterClassNamed(kClassName); }
 
 void SetQuitWithLastWindow(bool quit) { g_quitWithLastWindow = quit; }
 
@@ -146,6 +154,7 @@ static bool ParseOption(const std::wstring& option, OpenOptions& options) {
     else if (name == L"ulw") options.updateLayered = true;
     else if (name == L"refuse") options.refuse = true;
     else if (name == L"controls") options.controls = true;
+    else if (name == L"class" && !value.empty()) options.className = value;
     else return false;
     return true;
 }
@@ -193,7 +202,7 @@ static void AddControls(HWND window, JsonReply& reply) {
 }
 
 // open TITLE [at=X,Y,W,H] [fill=RRGGBB] [alpha=N] [colorkey=RRGGBB] [layered] [transparent]
-//      [topmost] [toolwindow] [popup] [ulw] [refuse] [controls]
+//      [topmost] [toolwindow] [popup] [ulw] [refuse] [controls] [class=NAME]
 void RunOpen(const Args& args, JsonReply& reply) {
     OpenOptions options;
     for (size_t i = 2; i < args.size(); ++i) {
@@ -203,7 +212,8 @@ void RunOpen(const Args& args, JsonReply& reply) {
         }
     }
     if (options.alpha >= 0 || options.useColorKey || options.updateLayered) options.exStyle |= WS_EX_LAYERED;
-    HWND window = CreateWindowExW(options.exStyle, kClassName, args[1].c_str(), options.style, options.x,
+    RegisterClassNamed(options.className.c_str());
+    HWND window = CreateWindowExW(options.exStyle, options.className.c_str(), args[1].c_str(), options.style, options.x,
                                   options.y, options.width, options.height, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     if (!window) {
@@ -251,7 +261,7 @@ void RunActivate(const Args& args, JsonReply& reply) {
     }
 }
 
-// The message-only window that owns the helper's hotkeys and counts their WM_HOTKEY.
+// The message-only window that owns the helper's hotkeys and tray icons, and counts WM_HOTKEY.
 static HWND HotkeyWindow() {
     static HWND window;
     if (!window) {
@@ -273,6 +283,31 @@ void RunHotkey(const Args& args, JsonReply& reply) {
 
 void RunUnhotkey(const Args& args, JsonReply& reply) {
     reply.flag("unregistered", UnregisterHotKey(HotkeyWindow(), static_cast<int>(ParseNumber(args[1]))) != FALSE);
+}
+
+// balloon UID TEXT: an icon of the helper's in the notification area, with a balloon; a
+// barrier for balloons of programs whose icons came earlier, which the tray shows first.
+void RunBalloon(const Args& args, JsonReply& reply) {
+    NOTIFYICONDATAW icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = HotkeyWindow();
+    icon.uID = static_cast<UINT>(ParseNumber(args[1]));
+    icon.uFlags = NIF_ICON;
+    icon.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    bool added = Shell_NotifyIconW(NIM_ADD, &icon) != FALSE;
+    icon.uFlags = NIF_INFO;
+    lstrcpynW(icon.szInfo, args[2].c_str(), ARRAYSIZE(icon.szInfo));
+    lstrcpynW(icon.szInfoTitle, L"E2E", ARRAYSIZE(icon.szInfoTitle));
+    reply.flag("added", added).flag("shown", Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE);
+}
+
+// unballoon UID: takes the helper's icon away again.
+void RunUnballoon(const Args& args, JsonReply& reply) {
+    NOTIFYICONDATAW icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = HotkeyWindow();
+    icon.uID = static_cast<UINT>(ParseNumber(args[1]));
+    reply.flag("removed", Shell_NotifyIconW(NIM_DELETE, &icon) != FALSE);
 }
 
 void AddCounts(HWND window, JsonReply& reply) {

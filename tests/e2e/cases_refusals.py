@@ -1,0 +1,83 @@
+"""Windows that Halvane cannot change, and windows it must leave alone: what it says, and that
+nothing changes and nothing stays in its table."""
+
+from cases_opacity import CTRL_SHIFT, check_no_wheel_message
+from osd import check_osd_shows
+from runner import case, check_equal, wait_until
+
+PER_PIXEL = "This window draws its own transparency"
+REFUSED = "Can't change this window (admin program?)"
+
+HELP_TEXT = "\n".join([
+    "Change how see-through a window is:",
+    "    Hold Ctrl+Shift and scroll the mouse wheel over any window.",
+    "    Scroll down for more see-through, up for more solid.",
+    "",
+    "Keyboard (works on the active window):",
+    "    Ctrl+Alt+Page Down    more see-through",
+    "    Ctrl+Alt+Page Up      more solid",
+    "    Ctrl+Alt+Home         back to fully solid",
+    "    Ctrl+Alt+End          ghost mode on or off",
+    "",
+    "Ghost mode keeps the window on top of everything and lets your",
+    "clicks pass straight through it to whatever is underneath.",
+    "To turn ghost mode off, click the window's taskbar button so it",
+    "becomes active, then press Ctrl+Alt+End again. You can also pick",
+    "the window from the Halvane tray menu to reset it.",
+    "",
+    "Windows can go as low as 5% opacity.",
+    "Exiting Halvane puts every window back to normal.",
+])
+
+
+REFUSAL_ROWS = [
+    {"id": "per_pixel_alpha_wheel", "options": ("ulw",), "act": "wheel", "text": PER_PIXEL},
+    {"id": "per_pixel_alpha_ghost", "options": ("ulw",), "act": "ctrl+alt+End", "text": PER_PIXEL},
+    # A window of a program with higher rights: its style does not change, though the call succeeds.
+    {"id": "style_refused_wheel", "options": ("refuse",), "act": "wheel", "text": REFUSED},
+    {"id": "style_refused_ghost", "options": ("refuse",), "act": "ctrl+alt+End", "text": REFUSED},
+]
+
+
+@case(needs_halvane=False, rows=REFUSAL_ROWS)
+def a_window_that_cannot_change_is_left_alone_with_a_message(t, row):
+    window = t.open("Refuses", "at=300,200,600,400", *row["options"])
+    t.halvane = t.start_halvane()
+    before, height = window.look(), t.halvane.menu_height()
+    window.click()
+    act = (lambda: window.wheel(-1, CTRL_SHIFT)) if row["act"] == "wheel" else (lambda: t.desktop.key(row["act"]))
+    check_osd_shows(t, window, row["text"], act)
+    check_equal(window.look(), before, "the window (styles, topmost, layered attributes)")
+    check_equal(t.halvane.menu_height(), height, "the tray menu's height (no window listed)")
+
+
+@case(rows=[{"id": "progman", "class": "Progman"}, {"id": "workerw", "class": "WorkerW"}])
+def the_desktop_is_never_changed(t, row):
+    # Windows of the classes that make up the desktop background, in another process.
+    desktop = t.open("Desktop", "at=300,200,600,400", f"class={row['class']}")
+    before, osd_before = desktop.look(), t.halvane.osd()["rect"]
+    desktop.click()
+    t.desktop.key("ctrl+alt+End")
+    desktop.wheel(-1, CTRL_SHIFT)
+    # Key and wheel reach Halvane in order: once the plain notch arrives, both requests are queued.
+    check_no_wheel_message(desktop)
+    t.halvane.barrier()
+    check_equal(desktop.look(), before, "the desktop window")
+    check_equal(t.halvane.osd()["rect"], osd_before, "the OSD's place (no OSD shown since the start)")
+
+
+@case()
+def hotkeys_leave_halvanes_own_help_box_alone(t):
+    t.halvane.open_menu()
+    t.halvane.choose("how_to_use")
+    box = wait_until(lambda: [w for w in t.halvane.own_windows("#32770") if w["visible"]], "the help box")[0]
+    check_equal((box["title"], box["text"]), ("How to use Halvane", HELP_TEXT), "the help box's caption and text")
+    osd_before = t.halvane.osd()["rect"]
+    t.desktop.focus(wait_until(lambda: t.desktop.visible_x_window("How to use Halvane"), "the box on the screen"))
+    wait_until(lambda: t.helper.call("foreground")["hwnd"] == box["hwnd"], "the help box in the foreground")
+    t.desktop.key("ctrl+alt+Next")
+    t.desktop.key("ctrl+alt+End")
+    # Posted messages come before input: by the time Return closes the box, both hotkeys are handled.
+    t.desktop.key("Return")
+    wait_until(lambda: not t.halvane.own_windows("#32770"), "the help box to close")
+    check_equal(t.halvane.osd()["rect"], osd_before, "the OSD's place (no OSD shown since the start)")

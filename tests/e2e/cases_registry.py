@@ -1,0 +1,81 @@
+"""Halvane's two registry values: the first-run flag with the start-up balloon it decides, and
+the autostart entry that the menu's "Start with Windows" writes and removes."""
+
+import os
+import shutil
+
+import win32
+from cases_opacity import see_through
+from runner import case, check, check_equal, wait_for_state, wait_until
+from scene import SETTINGS_KEY
+
+RUN_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run"
+WELCOME = "Hold Ctrl+Shift and scroll over any window to make it see-through. Right-click this icon for more."
+CONFLICT = "Some Ctrl+Alt shortcuts are taken by another program. Ctrl+Shift+scroll still works."
+BARRIER = "The helper's own balloon"
+
+
+def balloon_text(t):
+    """The text of the balloon on the screen: Wine shows it as a tooltip, which answers
+    WM_GETTEXT with the text it shows."""
+    for tip in t.helper.windows("tooltips_class32"):
+        text = tip["visible"] and t.helper.call("gettext", f"#{tip['hwnd']}")["text"]
+        if text:
+            return text
+    return None
+
+
+STARTUP_ROWS = [
+    {"id": "later_run", "welcomed": 1, "take_end": False, "balloon": None},
+    {"id": "first_run", "welcomed": None, "take_end": False, "balloon": WELCOME},
+    {"id": "welcomed_0_is_a_first_run", "welcomed": 0, "take_end": False, "balloon": WELCOME},
+    # The conflict waits for a later start.
+    {"id": "first_run_with_a_taken_hotkey", "welcomed": None, "take_end": True, "balloon": WELCOME},
+    {"id": "later_run_with_a_taken_hotkey", "welcomed": 1, "take_end": True, "balloon": CONFLICT},
+]
+
+
+@case(needs_halvane=False, rows=STARTUP_ROWS)
+def start_up_balloon_and_first_run_flag(t, row):
+    t.on_tear_down(lambda: t.desktop.reg("add", SETTINGS_KEY, "/v", "Welcomed", "/t", "REG_DWORD", "/d", "1", "/f"))
+    if row["welcomed"] is None:
+        t.desktop.reg("delete", SETTINGS_KEY, "/f")
+    else:
+        t.desktop.reg("add", SETTINGS_KEY, "/v", "Welcomed", "/t", "REG_DWORD", "/d", str(row["welcomed"]), "/f")
+    if row["take_end"]:
+        taken = t.helper.call("hotkey", 7101, win32.MOD_CONTROL | win32.MOD_ALT, win32.VK_END)
+        t.on_tear_down(lambda: t.helper.call("unhotkey", 7101))
+        check(taken["registered"], "the helper took Ctrl+Alt+End first")
+    wait_until(lambda: not balloon_text(t), "no balloon on the screen before the start")
+    t.halvane = t.start_halvane()  # ready: its start-up notice has been sent
+    # The tray shows one balloon at a time, in the order of the icons: Halvane's comes first,
+    # and the helper's only when Halvane asked for none.
+    t.on_tear_down(lambda: t.helper.call("unballoon", 7102))
+    t.helper.call("balloon", 7102, BARRIER)
+    check_equal(wait_until(lambda: balloon_text(t), "a balloon", 8.0), row["balloon"] or BARRIER, "the first balloon")
+    check_equal(t.desktop.registry_values(SETTINGS_KEY), {"Welcomed": 1}, "the settings key")
+    if row["take_end"]:
+        window = t.open("Still works", "at=300,200,600,400")
+        window.click()
+        t.desktop.key("ctrl+alt+Next")
+        wait_for_state(window.look, see_through(95), "Ctrl+Alt+Page Down with Ctrl+Alt+End taken")
+
+
+@case(needs_halvane=False)
+def start_with_windows_writes_the_quoted_path_and_removes_it(t):
+    folder = os.path.join(t.desktop.prefix, "drive_c", "Program Files", "Halvane Test")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(t.session.halvane_exe, folder)
+    t.on_tear_down(lambda: shutil.rmtree(folder, ignore_errors=True))
+    t.on_tear_down(lambda: t.desktop.reg("delete", RUN_KEY, "/v", "Halvane", "/f"))
+    exe = r"C:\Program Files\Halvane Test\Halvane.exe"
+    t.halvane = t.start_halvane(exe=exe)
+    check("Halvane" not in t.desktop.registry_values(RUN_KEY), "no autostart entry at first")
+
+    t.halvane.open_menu()
+    t.halvane.choose("autostart")
+    wait_until(lambda: t.desktop.registry_values(RUN_KEY).get("Halvane") == f'"{exe}"',
+               f"the entry \"{exe}\" in the Run key")
+    t.halvane.open_menu()
+    t.halvane.choose("autostart")
+    wait_until(lambda: "Halvane" not in t.desktop.registry_values(RUN_KEY), "the entry to go")

@@ -1,0 +1,69 @@
+"""The tray icon and its real menu: clicks that open it, the commands chosen from it, and the
+icon coming back when the taskbar is created again."""
+
+import os
+
+from cases_opacity import CTRL_SHIFT, ghost, see_through
+from desktop import windows_path
+from runner import case, check, check_equal, wait_for_state, wait_until
+from scene import read_ppm
+
+
+def check_icon_drawn(t):
+    x, y = t.halvane.icon_point()
+    shot = os.path.join(t.desktop.workdir, "icon.ppm")
+    t.helper.call("capture", x - 8, y - 8, 16, 16, windows_path(shot))
+    _, _, rows = read_ppm(shot)
+    check(len({pixel for row in rows for pixel in row}) >= 3, f"an icon drawn in the tray's first slot at {x}, {y}")
+
+
+@case(rows=[{"id": "right_button", "button": 3}, {"id": "left_button", "button": 1}])
+def a_click_on_the_tray_icon_opens_the_menu(t, row):
+    x, y = t.halvane.icon_point()
+    menu = t.halvane.open_menu(row["button"])
+    left, top, right, bottom = menu["rect"]
+    # Opened at the cursor: its left edge there, its bottom edge too unless the screen's top moved it.
+    check_equal(left, x, "the menu's left edge")
+    check(bottom - top > 0 and (bottom == y or top == 0), f"the menu {menu['rect']} ends at the cursor's height {y}")
+    t.halvane.close_menu()
+    check(t.halvane.running(), "Halvane runs on after the menu closed")
+
+
+@case()
+def menu_items_reset_one_window_and_then_all(t):
+    empty = t.halvane.menu_height()
+    first = t.open("First", "at=200,150,500,350")
+    second = t.open("Second", "at=800,150,500,350")
+    before = {window.title: window.look() for window in (first, second)}
+    first.click()
+    first.wheel(-1, CTRL_SHIFT)
+    wait_for_state(first.look, see_through(95), "the first window at 95%")
+    second.click()
+    t.desktop.key("ctrl+alt+End")
+    wait_for_state(second.look, ghost(60), "the second window in ghost mode")
+    check(t.halvane.menu_height() > empty, "the menu lists the changed windows")
+
+    t.halvane.open_menu()
+    t.halvane.choose(window=0)  # the first window took the first slot
+    wait_for_state(first.look, before[first.title], "the first window put back by its menu item")
+    wait_for_state(second.look, ghost(60), "the second window still in ghost mode")
+
+    t.halvane.open_menu()
+    t.halvane.choose("reset_all")
+    wait_for_state(second.look, before[second.title], "the second window put back by 'Reset all windows'")
+    check_equal(first.look(), before[first.title], "the first window")
+    check_equal(t.halvane.menu_height(), empty, "the menu without windows")
+    check(t.halvane.running(), "Halvane runs on")
+
+
+@case()
+def taskbar_created_adds_the_icon_again(t):
+    check_icon_drawn(t)
+    # The notification area loses every icon when the taskbar restarts.
+    check(t.helper.call("trayremove", f"#{t.halvane.main}", 1)["removed"], "the icon taken off the tray")
+    wait_until(lambda: not t.halvane.tray_shown(), "the empty tray to hide")
+    t.helper.call("broadcast", "TaskbarCreated")
+    wait_until(t.halvane.tray_shown, "the icon back in the tray")
+    check_icon_drawn(t)
+    t.halvane.open_menu()  # and it is Halvane's
+    t.halvane.close_menu()
