@@ -114,6 +114,9 @@ void ShowTrayMenu()
     // Forces the task switch that lets the menu work again the next time it opens.
     PostMessageW(g_mainWindow, WM_NULL, 0, 0);
     DestroyMenu(menu);
+    // Closed while the menu was open: some menu loops eat the WM_QUIT the shutdown posted.
+    if (!IsWindow(g_mainWindow))
+        PostQuitMessage(0);
 }
 
 void HandleTrayCallback(LPARAM lParam)
