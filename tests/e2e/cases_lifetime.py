@@ -11,6 +11,8 @@ SS_TYPEMASK, SS_ICON = 0x1F, 0x3
 EXIT_ROWS = [
     {"id": "wm_close_from_another_program", "how": "wm_close", "ends": True},
     {"id": "menu_exit", "how": "menu", "ends": True},
+    # Closed from outside while its own menu loop runs: the process must still end.
+    {"id": "wm_close_while_the_menu_is_open", "how": "wm_close_in_menu", "ends": True},
     # Logoff: every window put back, the answer TRUE, and Halvane runs on if the logoff is cancelled.
     {"id": "query_end_session", "how": "query_end_session", "ends": False},
 ]
@@ -35,6 +37,9 @@ def every_way_out_puts_every_window_back(t, row):
         wait_for_state(window.look, ghost(60), f"ghost mode on '{window.title}'")
 
     if row["how"] == "wm_close":
+        check(t.halvane.send(win32.WM_CLOSE)["sent"], "WM_CLOSE was answered")
+    elif row["how"] == "wm_close_in_menu":
+        t.halvane.open_menu()
         check(t.halvane.send(win32.WM_CLOSE)["sent"], "WM_CLOSE was answered")
     elif row["how"] == "menu":
         t.halvane.open_menu()
