@@ -76,9 +76,9 @@ void SetUpTable(int slotsInUse)
     sim::ResetDesktop();
     CreateStandInMainWindow();
     for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
-        sim::WindowSpec spec;
-        spec.title = L"Quarterly report " + std::to_wstring(i + 1) + L".txt - Editor";
-        g_windows[i] = sim::CreateForeignWindow(spec);
+        sim::WindowSpec shape;
+        shape.title = L"Quarterly report " + std::to_wstring(i + 1) + L".txt - Editor";
+        g_windows[i] = sim::CreateForeignWindow(shape);
     }
     const wchar_t *errorText = nullptr;
     for (int i = 0; i < slotsInUse; ++i)

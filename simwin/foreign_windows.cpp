@@ -7,27 +7,27 @@ using namespace sim::detail;
 
 namespace sim {
 
-HWND CreateForeignWindow(const WindowSpec &spec)
+HWND CreateForeignWindow(const WindowSpec &shape)
 {
     WindowRec rec;
-    rec.pid = spec.pid;
-    rec.className = spec.className;
-    rec.title = spec.title;
-    rec.rect = spec.rect;
-    rec.style = spec.style | (spec.hidden ? 0 : static_cast<LONG>(WS_VISIBLE));
-    if (spec.parent) rec.style |= WS_CHILD;
-    rec.exStyle = spec.exStyle;
-    rec.parent = spec.parent;
-    bool layered = spec.exStyle & WS_EX_LAYERED;
-    rec.perPixel = layered && spec.perPixel;
-    rec.layeredSet = layered && spec.attributesSet;
+    rec.pid = shape.pid;
+    rec.className = shape.className;
+    rec.title = shape.title;
+    rec.rect = shape.rect;
+    rec.style = shape.style | (shape.hidden ? 0 : static_cast<LONG>(WS_VISIBLE));
+    if (shape.parent) rec.style |= WS_CHILD;
+    rec.exStyle = shape.exStyle;
+    rec.parent = shape.parent;
+    bool layered = shape.exStyle & WS_EX_LAYERED;
+    rec.perPixel = layered && shape.perPixel;
+    rec.layeredSet = layered && shape.attributesSet;
     if (rec.layeredSet) {
-        rec.alpha = spec.alpha;
-        rec.colorKey = spec.colorKey;
-        rec.layeredFlags = spec.layeredFlags;
+        rec.alpha = shape.alpha;
+        rec.colorKey = shape.colorKey;
+        rec.layeredFlags = shape.layeredFlags;
     }
-    rec.refusesStyleChanges = spec.refusesStyleChanges;
-    return Create(std::move(rec), spec.exStyle & WS_EX_TOPMOST).handle;
+    rec.refusesStyleChanges = shape.refusesStyleChanges;
+    return Create(std::move(rec), shape.exStyle & WS_EX_TOPMOST).handle;
 }
 
 void DestroyForeignWindow(HWND hwnd) { DestroyTree(hwnd, false); }

@@ -68,7 +68,7 @@ struct WindowSpec {
     bool refusesStyleChanges = false;  // SetWindowLongW reports success but nothing changes
     HWND parent = nullptr;             // a child control of that window (WS_CHILD is added)
 };
-HWND CreateForeignWindow(const WindowSpec &spec);  // placed at the top of its band
+HWND CreateForeignWindow(const WindowSpec &shape);  // placed at the top of its band
 void DestroyForeignWindow(HWND hwnd);              // IsWindow is false afterwards; handles are never reused
 void SetExStyleAsOwner(HWND hwnd, LONG exStyle);   // the owner changes its own style (never refused)
 void SetLayeredAsOwner(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD flags);  // its own SetLayeredWindowAttributes

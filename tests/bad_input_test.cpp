@@ -202,9 +202,9 @@ protected:
 
 TEST_P(WindowTitle, IsShownCutToFiftyNineUnitsAndNeverFormatted)
 {
-    sim::WindowSpec spec;
-    spec.title = GetParam().title;
-    HWND window = sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.title = GetParam().title;
+    HWND window = sim::CreateForeignWindow(shape);
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     sim::ProgramResult result = RunScenario(
         {sim::act::TurnWheel(kInside, -120), sim::act::ClickTrayIcon(), sim::act::DismissMenu()});
@@ -249,9 +249,9 @@ protected:
 
 TEST_P(ClassName, OnlyTheWholeDesktopNamesAreRefused)
 {
-    sim::WindowSpec spec;
-    spec.className = GetParam().className;
-    HWND window = sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.className = GetParam().className;
+    HWND window = sim::CreateForeignWindow(shape);
     bool changed = GetParam().changed;
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     sim::ProgramResult result = RunScenario({sim::act::TurnWheel(kInside, -120), [window, changed] {

@@ -19,20 +19,20 @@ const UINT kCtrlAlt = MOD_CONTROL | MOD_ALT;
 
 HWND CreateEditor()
 {
-    sim::WindowSpec spec;
-    spec.className = L"EditorWindow";
-    spec.rect = kEditorRect;
-    return sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.className = L"EditorWindow";
+    shape.rect = kEditorRect;
+    return sim::CreateForeignWindow(shape);
 }
 
 // A window of another program that made itself layered at alpha 128, which reads as 50 percent.
 HWND CreateHalfSolidWindow(RECT rect = kEditorRect)
 {
-    sim::WindowSpec spec;
-    spec.rect = rect;
-    spec.exStyle = WS_EX_LAYERED;
-    spec.alpha = 128;
-    return sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.rect = rect;
+    shape.exStyle = WS_EX_LAYERED;
+    shape.alpha = 128;
+    return sim::CreateForeignWindow(shape);
 }
 
 std::string KeyRead(int vk) { return "GetAsyncKeyState(" + std::to_string(vk) + ")"; }
@@ -207,20 +207,20 @@ TEST_F(WheelRoad, OneNotchDownMakesTheWindow95PercentAndConfirmsIt)
 
 TEST_F(WheelRoad, OverAControlInsideADialogTheDialogChanges)
 {
-    sim::WindowSpec spec;
-    spec.className = L"#32770";
-    spec.rect = {200, 200, 800, 600};
-    HWND dialog = sim::CreateForeignWindow(spec);
-    spec.className = L"Button";
-    spec.style = WS_VISIBLE;
-    spec.rect = {250, 250, 750, 550};
-    spec.parent = dialog;
-    HWND group = sim::CreateForeignWindow(spec);
-    spec.className = L"Edit";
-    spec.style = WS_VISIBLE;
-    spec.rect = {300, 300, 700, 500};
-    spec.parent = group;
-    HWND edit = sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.className = L"#32770";
+    shape.rect = {200, 200, 800, 600};
+    HWND dialog = sim::CreateForeignWindow(shape);
+    shape.className = L"Button";
+    shape.style = WS_VISIBLE;
+    shape.rect = {250, 250, 750, 550};
+    shape.parent = dialog;
+    HWND group = sim::CreateForeignWindow(shape);
+    shape.className = L"Edit";
+    shape.style = WS_VISIBLE;
+    shape.rect = {300, 300, 700, 500};
+    shape.parent = group;
+    HWND edit = sim::CreateForeignWindow(shape);
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     RunScenario({[&] {
                      sim::ClearCallLog();
@@ -254,17 +254,17 @@ using WheelOverDesktop = SimTableTest<DesktopRow>;
 TEST_P(WheelOverDesktop, IsSwallowedAndChangesNothing)
 {
     const DesktopRow &row = GetParam();
-    sim::WindowSpec spec;
-    spec.pid = 777;  // the shell
-    spec.className = row.className;
-    spec.rect = {0, 0, 1920, 1080};
-    spec.style = WS_POPUP;
-    HWND desktop = sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.pid = 777;  // the shell
+    shape.className = row.className;
+    shape.rect = {0, 0, 1920, 1080};
+    shape.style = WS_POPUP;
+    HWND desktop = sim::CreateForeignWindow(shape);
     if (row.overDesktopIcons) {
-        spec.className = L"SHELLDLL_DefView";
-        spec.parent = desktop;
-        spec.style = WS_VISIBLE;
-        sim::CreateForeignWindow(spec);
+        shape.className = L"SHELLDLL_DefView";
+        shape.parent = desktop;
+        shape.style = WS_VISIBLE;
+        sim::CreateForeignWindow(shape);
     }
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     RunScenario({[&] {
@@ -497,11 +497,11 @@ TEST_P(HotkeyCommand, ActsOnTheRootOfTheForegroundWindow)
 {
     const HotkeyRow &row = GetParam();
     HWND dialog = CreateHalfSolidWindow({200, 200, 800, 600});
-    sim::WindowSpec spec;
-    spec.className = L"Edit";
-    spec.rect = {300, 300, 700, 500};
-    spec.parent = dialog;
-    HWND edit = sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.className = L"Edit";
+    shape.rect = {300, 300, 700, 500};
+    shape.parent = dialog;
+    HWND edit = sim::CreateForeignWindow(shape);
     RunScenario({[&] {
                      sim::SetForeground(edit);
                      EXPECT_EQ(sim::PressHotkey(kCtrlAlt, row.vk), 1);
@@ -524,11 +524,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, HotkeyCommand, ::testing::ValuesIn(kHotkeyRows), 
 
 TEST_F(Hotkeys, DoNothingWithoutAForeignForegroundWindow)
 {
-    sim::WindowSpec spec;
-    spec.pid = 777;
-    spec.className = L"Progman";
-    spec.rect = {0, 0, 1920, 1080};
-    HWND desktop = sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.pid = 777;
+    shape.className = L"Progman";
+    shape.rect = {0, 0, 1920, 1080};
+    HWND desktop = sim::CreateForeignWindow(shape);
     struct Foreground {
         const char *name;
         std::function<HWND()> window;
@@ -610,9 +610,9 @@ TEST_P(TakenHotkey, OthersAndTheWheelStillWork)
     const TakenHotkeyRow &row = GetParam();
     ASSERT_TRUE(sim::TakeHotkey(kCtrlAlt, row.takenVk));
     HWND editor = CreateEditor();
-    sim::WindowSpec spec;
-    spec.rect = {1000, 100, 1800, 700};
-    sim::CreateForeignWindow(spec);  // for the wheel: a ghost editor would let it through
+    sim::WindowSpec shape;
+    shape.rect = {1000, 100, 1800, 700};
+    sim::CreateForeignWindow(shape);  // for the wheel: a ghost editor would let it through
     HWND main = nullptr;
     RunScenario({[&] {
                      main = MainWindow();

@@ -39,16 +39,16 @@ using Calls = std::vector<std::string>;
 
 // ---- Who may be changed -------------------------------------------------------------------------
 
-std::function<HWND()> WindowOf(sim::WindowSpec spec)
+std::function<HWND()> WindowOf(sim::WindowSpec shape)
 {
-    return [spec] { return sim::CreateForeignWindow(spec); };
+    return [shape] { return sim::CreateForeignWindow(shape); };
 }
 
 std::function<HWND()> WindowOfClass(const std::wstring &className)
 {
-    sim::WindowSpec spec;
-    spec.className = className;
-    return WindowOf(spec);
+    sim::WindowSpec shape;
+    shape.className = className;
+    return WindowOf(shape);
 }
 
 TEST_F(OpacityCommands, EligibleTargets)
@@ -121,7 +121,7 @@ TEST_F(OpacityCommands, ApplyOpacityWritesStyleAndAttributes)
 {
     struct Row {
         const char *name;
-        sim::WindowSpec spec;
+        sim::WindowSpec shape;
         UINT ghost;
         int percent;
         std::function<void(HWND)> owner;  // what its owner does to it after the capture
@@ -154,7 +154,7 @@ TEST_F(OpacityCommands, ApplyOpacityWritesStyleAndAttributes)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         StartOver();
-        HWND hwnd = sim::CreateForeignWindow(row.spec);
+        HWND hwnd = sim::CreateForeignWindow(row.shape);
         const wchar_t *errorText = nullptr;
         TrackedWindow *slot = AcquireTrackedWindow(hwnd, &errorText);
         ASSERT_NE(slot, nullptr);
@@ -235,13 +235,13 @@ void ExpectShownLast(HWND target, size_t from)
 
 struct Sequence {
     const char *name;
-    sim::WindowSpec spec;
+    sim::WindowSpec shape;
     std::vector<Act> acts;
 };
 
 void Play(const Sequence &sequence)
 {
-    HWND hwnd = sim::CreateForeignWindow(sequence.spec);
+    HWND hwnd = sim::CreateForeignWindow(sequence.shape);
     for (size_t n = 0; n < sequence.acts.size(); ++n) {
         const Act &act = sequence.acts[n];
         SCOPED_TRACE("act " + std::to_string(n + 1));

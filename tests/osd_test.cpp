@@ -18,9 +18,9 @@ const POINT kCursor = {500, 300};
 
 HWND CreateWindowAt(RECT rect)
 {
-    sim::WindowSpec spec;
-    spec.rect = rect;
-    return sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.rect = rect;
+    return sim::CreateForeignWindow(shape);
 }
 
 std::function<void()> WheelDown(POINT at)
@@ -298,9 +298,9 @@ TEST_F(OsdOnScreen, StaysAboveGhostWindowsMadeTopmostAfterIt)
                      ASSERT_TRUE(sim::Inspect(left).topmost);
                      EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
                      // Another program's topmost window opens over the box.
-                     sim::WindowSpec spec;
-                     spec.exStyle = WS_EX_TOPMOST;
-                     HWND other = sim::CreateForeignWindow(spec);
+                     sim::WindowSpec shape;
+                     shape.exStyle = WS_EX_TOPMOST;
+                     HWND other = sim::CreateForeignWindow(shape);
                      ASSERT_EQ(sim::ZOrder().at(0), other);
                      WheelDown({1400, 400})();
                  },

@@ -54,12 +54,12 @@ struct CheckerDesktop {
     {
         sim::ResetDesktop();
         for (TrackedWindow &slot : g_trackedWindows) slot = TrackedWindow{};
-        sim::WindowSpec spec;
-        spec.exStyle = WS_EX_LAYERED;
-        spec.alpha = 199;  // what a slot at 78 percent gives the window
-        spec.colorKey = 0x00FF00;
-        spec.layeredFlags = LWA_ALPHA | LWA_COLORKEY;
-        window = sim::CreateForeignWindow(spec);
+        sim::WindowSpec shape;
+        shape.exStyle = WS_EX_LAYERED;
+        shape.alpha = 199;  // what a slot at 78 percent gives the window
+        shape.colorKey = 0x00FF00;
+        shape.layeredFlags = LWA_ALPHA | LWA_COLORKEY;
+        window = sim::CreateForeignWindow(shape);
         checker.Adopt(window);
         expected.trayIcon = false;
         expected.hotkeys = 0;

@@ -41,7 +41,7 @@ HWND CreateProgramWindow()
 
 struct LayeredCase {
     const char *name;
-    sim::WindowSpec spec;
+    sim::WindowSpec shape;
     std::function<void(HWND)> then;  // what the program does before reading back
     bool getWorks;
     BYTE alphaRead;
@@ -74,7 +74,7 @@ TEST_F(SimwinTest, LayeredAttributesFollowTheLayeredStyle)
     };
     for (const LayeredCase &c : cases) {
         SCOPED_TRACE(c.name);
-        HWND w = sim::CreateForeignWindow(c.spec);
+        HWND w = sim::CreateForeignWindow(c.shape);
         if (c.then) c.then(w);
         BYTE alpha = 0;
         DWORD flags = 0;

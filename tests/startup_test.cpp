@@ -30,11 +30,11 @@ struct TwoWindows {
 TwoWindows CreateTwoWindows()
 {
     TwoWindows w;
-    sim::WindowSpec spec;
-    spec.rect = {100, 100, 900, 700};
-    w.seeThrough = sim::CreateForeignWindow(spec);
-    spec.rect = {1000, 100, 1800, 700};
-    w.ghost = sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.rect = {100, 100, 900, 700};
+    w.seeThrough = sim::CreateForeignWindow(shape);
+    shape.rect = {1000, 100, 1800, 700};
+    w.ghost = sim::CreateForeignWindow(shape);
     w.before[0] = sim::Inspect(w.seeThrough);
     w.before[1] = sim::Inspect(w.ghost);
     return w;

@@ -56,7 +56,7 @@ TEST_F(TrackedWindowCapture, RecordsEachKindOfWindow)
 {
     struct Row {
         const char *name;
-        sim::WindowSpec spec;
+        sim::WindowSpec shape;
         LONG savedExStyle;
         UINT wasLayered;
         BYTE savedAlpha;
@@ -89,7 +89,7 @@ TEST_F(TrackedWindowCapture, RecordsEachKindOfWindow)
         // A slot freed earlier keeps its old fields until it is taken again.
         std::memset(&g_trackedWindows[0], 0xA5, sizeof g_trackedWindows[0]);
         g_trackedWindows[0].inUse = 0;
-        HWND hwnd = sim::CreateForeignWindow(row.spec);
+        HWND hwnd = sim::CreateForeignWindow(row.shape);
         sim::WindowView before = sim::Inspect(hwnd);
 
         const wchar_t *errorText = NOT_SET;
@@ -121,7 +121,7 @@ TEST_F(TrackedWindowCapture, UnreadableAttributesAreRefusedBeforeTheTableIsFull)
     neverSet.attributesSet = false;
     struct Row {
         const char *name;
-        sim::WindowSpec spec;
+        sim::WindowSpec shape;
     };
     const Row rows[] = {{"drawn per pixel", PerPixelWindow()}, {"layered, attributes never set", neverSet}};
     for (bool full : {false, true}) {
@@ -130,7 +130,7 @@ TEST_F(TrackedWindowCapture, UnreadableAttributesAreRefusedBeforeTheTableIsFull)
             StartFresh();
             if (full)
                 FillTable();
-            HWND hwnd = sim::CreateForeignWindow(row.spec);
+            HWND hwnd = sim::CreateForeignWindow(row.shape);
 
             const wchar_t *errorText = NOT_SET;
             EXPECT_EQ(AcquireTrackedWindow(hwnd, &errorText), nullptr);
@@ -199,7 +199,7 @@ TEST_F(TrackedWindowRestore, PutsEachKindOfWindowBackInOrder)
 {
     struct Row {
         const char *name;
-        sim::WindowSpec spec;
+        sim::WindowSpec shape;
         bool ghost;                        // made a ghost (layered, click-through, topmost) before the restore
         std::function<void(HWND)> owner;   // what its owner does to it before the restore
         std::vector<std::string> calls;    // every call on the window, in order
@@ -247,7 +247,7 @@ TEST_F(TrackedWindowRestore, PutsEachKindOfWindowBackInOrder)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         StartFresh();
-        HWND hwnd = sim::CreateForeignWindow(row.spec);
+        HWND hwnd = sim::CreateForeignWindow(row.shape);
         const wchar_t *errorText = NOT_SET;
         TrackedWindow *slot = AcquireTrackedWindow(hwnd, &errorText);
         ASSERT_NE(slot, nullptr);

@@ -64,11 +64,11 @@ sim::ProgramResult Play(const std::vector<Action> &actions, bool closeAtEnd = tr
 
 HWND Foreign(const std::wstring &title, LONG exStyle = 0, BYTE alpha = 255)
 {
-    sim::WindowSpec spec;
-    spec.title = title;
-    spec.exStyle = exStyle;
-    spec.alpha = alpha;
-    return sim::CreateForeignWindow(spec);
+    sim::WindowSpec shape;
+    shape.title = title;
+    shape.exStyle = exStyle;
+    shape.alpha = alpha;
+    return sim::CreateForeignWindow(shape);
 }
 
 // The user makes `w` the active window and presses Ctrl+Alt+Page Down `presses` times.

@@ -54,13 +54,13 @@ LONG RandomOtherBits(Random &random)
 }
 
 // Layered attributes as their owner set them, or not at all.
-std::string ChooseLayering(Random &random, sim::WindowSpec &spec)
+std::string ChooseLayering(Random &random, sim::WindowSpec &shape)
 {
     int kind = random.Below(100);
     if (kind < 45) return "plain";
-    spec.exStyle |= WS_EX_LAYERED;
-    spec.alpha = static_cast<BYTE>(random.Chance(20) ? random.Pick({0, 1, 12, 13, 254, 255}) : random.Between(0, 255));
-    spec.colorKey = static_cast<COLORREF>(random.Next() & 0xFFFFFF);
+    shape.exStyle |= WS_EX_LAYERED;
+    shape.alpha = static_cast<BYTE>(random.Chance(20) ? random.Pick({0, 1, 12, 13, 254, 255}) : random.Between(0, 255));
+    shape.colorKey = static_cast<COLORREF>(random.Next() & 0xFFFFFF);
     struct Layering {
         int below;  // chosen when kind is below this
         DWORD flags;
@@ -77,9 +77,9 @@ std::string ChooseLayering(Random &random, sim::WindowSpec &spec)
     };
     for (const Layering &k : kinds) {
         if (kind >= k.below) continue;
-        spec.layeredFlags = k.flags;
-        spec.attributesSet = k.attributesSet;
-        spec.perPixel = k.perPixel;
+        shape.layeredFlags = k.flags;
+        shape.attributesSet = k.attributesSet;
+        shape.perPixel = k.perPixel;
         return k.name;
     }
     return "plain";
@@ -93,13 +93,13 @@ HWND Adopted(InvariantChecker &checker, HWND hwnd)
 
 HWND CreateDesktopClass(InvariantChecker &checker, const wchar_t *className)
 {
-    sim::WindowSpec spec;
-    spec.className = className;
-    spec.title = L"";
-    spec.rect = {0, 0, 1920, 1080};
-    spec.style = WS_POPUP;
-    spec.pid = 2020;
-    return Adopted(checker, sim::CreateForeignWindow(spec));
+    sim::WindowSpec shape;
+    shape.className = className;
+    shape.title = L"";
+    shape.rect = {0, 0, 1920, 1080};
+    shape.style = WS_POPUP;
+    shape.pid = 2020;
+    return Adopted(checker, sim::CreateForeignWindow(shape));
 }
 
 void SetRandomRegistry(Random &random, std::string *description)
@@ -160,44 +160,44 @@ DesktopSetup SetUpRandomDesktop(Random &random, InvariantChecker &checker)
 HWND CreateRandomWindow(Random &random, InvariantChecker &checker, std::string *description)
 {
     ++g_windowNumber;
-    sim::WindowSpec spec;
-    spec.className = RandomClass(random);
-    spec.title = RandomTitle(random);
-    spec.rect = RandomRect(random);
+    sim::WindowSpec shape;
+    shape.className = RandomClass(random);
+    shape.title = RandomTitle(random);
+    shape.rect = RandomRect(random);
     if (random.Chance(3)) {
         *description = "desktop class";
-        spec.className = random.Pick({L"Progman", L"WorkerW"});
-        return Adopted(checker, sim::CreateForeignWindow(spec));
+        shape.className = random.Pick({L"Progman", L"WorkerW"});
+        return Adopted(checker, sim::CreateForeignWindow(shape));
     }
     std::vector<HWND> parents;
     for (HWND h : checker.LiveWindows())
         if (!sim::Inspect(h).parent && h != sim::DesktopWindow()) parents.push_back(h);
     if (!parents.empty() && random.Chance(12)) {
-        spec.parent = random.Pick(parents);
-        RECT p = sim::Inspect(spec.parent).rect;
-        spec.rect = {p.left + 5, p.top + 30, p.left + 5 + random.Between(1, 200), p.top + 30 + random.Between(1, 60)};
-        spec.style = WS_VISIBLE | WS_TABSTOP;
+        shape.parent = random.Pick(parents);
+        RECT p = sim::Inspect(shape.parent).rect;
+        shape.rect = {p.left + 5, p.top + 30, p.left + 5 + random.Between(1, 200), p.top + 30 + random.Between(1, 60)};
+        shape.style = WS_VISIBLE | WS_TABSTOP;
         *description = "child control, ";
     }
-    *description += ChooseLayering(random, spec);
-    if (random.Chance(15)) spec.exStyle |= WS_EX_TOPMOST, *description += ", topmost";
-    if (random.Chance(12)) spec.exStyle |= WS_EX_TRANSPARENT, *description += ", click-through";
-    if (random.Chance(20)) spec.exStyle |= RandomOtherBits(random), *description += ", other bits";
-    if (random.Chance(8)) spec.refusesStyleChanges = true, *description += ", refuses style changes";
-    if (random.Chance(5)) spec.hidden = true, *description += ", hidden";
-    if (random.Chance(10)) spec.pid = static_cast<DWORD>(random.Between(6000, 6003));
-    return Adopted(checker, sim::CreateForeignWindow(spec));
+    *description += ChooseLayering(random, shape);
+    if (random.Chance(15)) shape.exStyle |= WS_EX_TOPMOST, *description += ", topmost";
+    if (random.Chance(12)) shape.exStyle |= WS_EX_TRANSPARENT, *description += ", click-through";
+    if (random.Chance(20)) shape.exStyle |= RandomOtherBits(random), *description += ", other bits";
+    if (random.Chance(8)) shape.refusesStyleChanges = true, *description += ", refuses style changes";
+    if (random.Chance(5)) shape.hidden = true, *description += ", hidden";
+    if (random.Chance(10)) shape.pid = static_cast<DWORD>(random.Between(6000, 6003));
+    return Adopted(checker, sim::CreateForeignWindow(shape));
 }
 
 HWND CreatePlainWindow(Random &random, InvariantChecker &checker, POINT *centre)
 {
     ++g_windowNumber;
-    sim::WindowSpec spec;
-    spec.title = L"Filler " + std::to_wstring(g_windowNumber);
+    sim::WindowSpec shape;
+    shape.title = L"Filler " + std::to_wstring(g_windowNumber);
     int left = random.Between(0, 1800), top = random.Between(0, 950);
-    spec.rect = {left, top, left + 100, top + 80};
+    shape.rect = {left, top, left + 100, top + 80};
     *centre = {left + 50, top + 40};
-    return Adopted(checker, sim::CreateForeignWindow(spec));
+    return Adopted(checker, sim::CreateForeignWindow(shape));
 }
 
 }  // namespace soak

@@ -28,36 +28,36 @@ protected:
 
 inline sim::WindowSpec PlainWindow(LONG exStyle = 0)
 {
-    sim::WindowSpec spec;
-    spec.exStyle = exStyle;
-    return spec;
+    sim::WindowSpec shape;
+    shape.exStyle = exStyle;
+    return shape;
 }
 
 // Layered by its owner with these attributes.
 inline sim::WindowSpec LayeredWindow(BYTE alpha, DWORD flags = LWA_ALPHA, COLORREF colorKey = 0, LONG exStyle = 0)
 {
-    sim::WindowSpec spec;
-    spec.exStyle = WS_EX_LAYERED | exStyle;
-    spec.alpha = alpha;
-    spec.layeredFlags = flags;
-    spec.colorKey = colorKey;
-    return spec;
+    sim::WindowSpec shape;
+    shape.exStyle = WS_EX_LAYERED | exStyle;
+    shape.alpha = alpha;
+    shape.layeredFlags = flags;
+    shape.colorKey = colorKey;
+    return shape;
 }
 
 // Drawn with UpdateLayeredWindow: its attributes can't be read.
 inline sim::WindowSpec PerPixelWindow()
 {
-    sim::WindowSpec spec;
-    spec.exStyle = WS_EX_LAYERED;
-    spec.perPixel = true;
-    return spec;
+    sim::WindowSpec shape;
+    shape.exStyle = WS_EX_LAYERED;
+    shape.perPixel = true;
+    return shape;
 }
 
 // A window of a program with higher rights: style writes report success and change nothing.
-inline sim::WindowSpec Refusing(sim::WindowSpec spec)
+inline sim::WindowSpec Refusing(sim::WindowSpec shape)
 {
-    spec.refusesStyleChanges = true;
-    return spec;
+    shape.refusesStyleChanges = true;
+    return shape;
 }
 
 // One call as "Name(arg, ...)"; styles, colours and flag sets in hex, where they read best.
