@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test: static analysis, both Windows compilers, the soak, the simulated desktop with and
-# without sanitizers, and the real Halvane.exe under Wine (the e2e label of the sim preset).
+# without sanitizers, and the real Halvane.exe under Wine (the e2e test preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
@@ -10,9 +10,10 @@ cmake --build --preset windows-clang
 tools/soak.sh
 cmake --preset sim-asan >/dev/null
 cmake --build --preset sim-asan
-ctest --preset sim-asan -LE e2e
+ctest --preset sim-asan
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 cmake --preset sim >/dev/null
 cmake --build --preset sim
 ctest --preset sim
+ctest --preset e2e
