@@ -128,6 +128,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
         return 0;
     }
     SetDpiAwareness();
+    FindMonitorDpiFunction();
     ReadScreenDpi();
     CreateOsdFont();
     RegisterMainClass();

@@ -8,22 +8,92 @@ static const int BOX_WIDTH = 220;
 static const int BOX_HEIGHT = 46;
 static const int CURSOR_GAP = 24;
 static const int CORNER = 12;
+static const int TEXT_MARGIN = 16;  // each side of a text wider than the box
 static const COLORREF BACKGROUND = 0x2C2420;
 static const COLORREF TEXT_COLOR = RGB(255, 255, 255);
 static const BYTE WINDOW_ALPHA = 225;
 
-static wchar_t s_osdText[128];  // text on display, always terminated
+static const int MDT_EFFECTIVE_DPI = 0;
 
-int ScaleForDpi(int value)
+typedef HRESULT(WINAPI *GetDpiForMonitorFn)(HMONITOR, int, UINT *, UINT *);
+
+static wchar_t s_osdText[128];                  // text on display, always terminated
+static GetDpiForMonitorFn s_getDpiForMonitor;  // shcore's, null before Windows 8.1
+static int s_fontDpi;                           // dpi the OSD font was made for
+
+int ScaleForDpi(int value, int dpi)
 {
-    return MulDiv(value, g_screenDpi, 96);
+    return MulDiv(value, dpi, 96);
+}
+
+// Looked up by name: shcore.dll and the function exist from Windows 8.1 on only. The module
+// stays loaded for the life of the process.
+void FindMonitorDpiFunction()
+{
+    HMODULE shcore = LoadLibraryExW(L"shcore.dll", NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    FARPROC found = shcore ? GetProcAddress(shcore, "GetDpiForMonitor") : NULL;
+    s_getDpiForMonitor = (GetDpiForMonitorFn)(void *)found;
+}
+
+// The monitor's own dpi where the system tells it, else the screen dpi read at start-up.
+static int GetMonitorDpi(HMONITOR monitor)
+{
+    UINT dpiX = 0, dpiY = 0;
+    if (!s_getDpiForMonitor || FAILED(s_getDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)))
+        return g_screenDpi;
+    return dpiY > 95 ? (int)dpiY : 96;
+}
+
+static HFONT CreateFontForDpi(int dpi)
+{
+    return CreateFontW(-MulDiv(12, dpi, 72), 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0,
+                       L"Segoe UI");
 }
 
 void CreateOsdFont()
 {
-    g_osdFont = CreateFontW(-MulDiv(12, g_screenDpi, 72), 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE,
-                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            CLEARTYPE_QUALITY, 0, L"Segoe UI");
+    g_osdFont = CreateFontForDpi(g_screenDpi);
+    s_fontDpi = g_screenDpi;
+}
+
+// One font at a time; where a new one can't be made the old one goes on serving.
+static void UseFontForDpi(int dpi)
+{
+    if (g_osdFont && s_fontDpi == dpi)
+        return;
+    HFONT font = CreateFontForDpi(dpi);
+    if (!font)
+        return;
+    if (g_osdFont)
+        DeleteObject(g_osdFont);
+    g_osdFont = font;
+    s_fontDpi = dpi;
+}
+
+static int MeasureOsdText()
+{
+    RECT extent = {0, 0, 0, 0};
+    HDC dc = GetDC(g_osdWindow);
+    if (!dc)
+        return 0;
+    HGDIOBJ previous = SelectObject(dc, g_osdFont);
+    DrawTextW(dc, s_osdText, -1, &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(g_osdWindow, dc);
+    return extent.right - extent.left;
+}
+
+// Wide enough for the text and its margins, never narrower than the plain box, and widened no
+// further than the work area.
+static int FitBoxWidth(int dpi, const RECT &work)
+{
+    int plain = ScaleForDpi(BOX_WIDTH, dpi);
+    int wanted = MeasureOsdText() + 2 * ScaleForDpi(TEXT_MARGIN, dpi);
+    int room = work.right - work.left;
+    if (wanted > room)
+        wanted = room;
+    return wanted > plain ? wanted : plain;
 }
 
 void RegisterOsdClass()
@@ -58,12 +128,16 @@ static bool GetUsableWindowRect(HWND window, RECT *rect)
     return window && IsWindow(window) && GetWindowRect(window, rect) && rect->right > rect->left;
 }
 
-static POINT PlaceOverWindow(HWND window, const RECT &rect, int w, int h)
+static RECT GetWorkArea(HMONITOR monitor)
 {
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT &work = monitor.rcWork;
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(monitor, &info);
+    return info.rcWork;
+}
+
+static POINT PlaceOverWindow(const RECT &rect, const RECT &work, int w, int h)
+{
     int hw = w / 2, hh = h / 2;
     int xc = ClampCentre((rect.left + rect.right) / 2, work.left + hw, work.right - hw);
     int yc = ClampCentre((rect.top + rect.bottom) / 2, work.top + hh, work.bottom - hh);
@@ -71,23 +145,30 @@ static POINT PlaceOverWindow(HWND window, const RECT &rect, int w, int h)
     return at;
 }
 
-static POINT PlaceBelowCursor(int w)
+static POINT PlaceBelowCursor(POINT cursor, int w, int dpi)
 {
-    POINT cursor = {0, 0};
-    GetCursorPos(&cursor);
-    POINT at = {cursor.x - w / 2, cursor.y + ScaleForDpi(CURSOR_GAP)};
+    POINT at = {cursor.x - w / 2, cursor.y + ScaleForDpi(CURSOR_GAP, dpi)};
     return at;
 }
 
 void ShowOsd(HWND window, const wchar_t *text)
 {
     CopyTextCut(s_osdText, text);
-    int w = ScaleForDpi(BOX_WIDTH), h = ScaleForDpi(BOX_HEIGHT);
     RECT rect;
-    POINT at = GetUsableWindowRect(window, &rect) ? PlaceOverWindow(window, rect, w, h)
-                                                  : PlaceBelowCursor(w);
+    bool overWindow = GetUsableWindowRect(window, &rect);
+    POINT cursor = {0, 0};
+    if (!overWindow)
+        GetCursorPos(&cursor);
+    // The box is sized for the monitor it appears on: the window's, or the cursor's.
+    HMONITOR monitor = overWindow ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                                  : MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
+    RECT work = GetWorkArea(monitor);
+    int dpi = GetMonitorDpi(monitor);
+    UseFontForDpi(dpi);
+    int w = FitBoxWidth(dpi, work), h = ScaleForDpi(BOX_HEIGHT, dpi);
+    POINT at = overWindow ? PlaceOverWindow(rect, work, w, h) : PlaceBelowCursor(cursor, w, dpi);
 
-    int corner = ScaleForDpi(CORNER);
+    int corner = ScaleForDpi(CORNER, dpi);
     SetWindowRgn(g_osdWindow, CreateRoundRectRgn(0, 0, w + 1, h + 1, corner, corner), FALSE);
     // Back to the top of the topmost band each time, above ghost windows made topmost since.
     SetWindowPos(g_osdWindow, HWND_TOPMOST, at.x, at.y, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);

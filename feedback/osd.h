@@ -2,7 +2,8 @@
 #pragma once
 #include <windows.h>
 
-int ScaleForDpi(int value);
+int ScaleForDpi(int value, int dpi);
+void FindMonitorDpiFunction();
 void CreateOsdFont();
 void RegisterOsdClass();
 void CreateOsdWindow();

@@ -181,6 +181,9 @@ struct Desktop {
     bool dpiContextFunctionPresent = true;
     BOOL dpiContextFunctionResult = TRUE;
     int setProcessDpiAwareCalls = 0;
+    std::vector<int> monitorDpis;  // by monitor index; 0 or missing: the screen dpi
+    bool shcorePresent = true;
+    HMODULE shcore = nullptr;
 
     std::map<uintptr_t, GdiObject> gdiObjects;
     std::map<uintptr_t, DcRec> dcs;
@@ -281,6 +284,8 @@ void InitKernel();
 void CloseProgramMutexHandles();
 void RemoveProgramHooks();
 int EffectiveDpi();
+FARPROC ShcoreExport(const std::wstring &name);
+int MonitorIndex(HMONITOR monitor);  // -1 for no monitor of the desktop
 HWND HitWindow(POINT pt);
 
 }  // namespace sim::detail

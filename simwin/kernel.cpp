@@ -154,6 +154,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
     Log("GetProcAddress", nullptr, {module, Text(wide.c_str())});
     if (module == D().user32 && wide == L"SetProcessDpiAwarenessContext" && D().dpiContextFunctionPresent)
         return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SimSetProcessDpiAwarenessContext));
+    if (module && module == D().shcore)
+        if (FARPROC found = ShcoreExport(wide)) return found;
     Fail(ERROR_PROC_NOT_FOUND);
     return nullptr;
 }

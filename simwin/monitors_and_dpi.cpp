@@ -29,6 +29,14 @@ static void EnsureMonitorHandles()
     while (D().monitorHandles.size() < D().monitors.size()) D().monitorHandles.push_back(NewHandle<HMONITOR>());
 }
 
+int MonitorIndex(HMONITOR monitor)
+{
+    EnsureMonitorHandles();
+    auto &h = D().monitorHandles;
+    auto it = std::find(h.begin(), h.end(), monitor);
+    return it == h.end() || !monitor ? -1 : static_cast<int>(it - h.begin());
+}
+
 }  // namespace sim::detail
 
 using namespace sim;
@@ -61,6 +69,24 @@ HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD flags)
     return D().monitorHandles[best];
 }
 
+HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD flags)
+{
+    Log("MonitorFromPoint", nullptr, {pt.x, pt.y, flags});
+    EnsureMonitorHandles();
+    if (D().monitors.empty()) return nullptr;
+    RECT dot = {pt.x, pt.y, pt.x + 1, pt.y + 1};
+    size_t best = 0;
+    long long bestDistance = -1;
+    for (size_t i = 0; i < D().monitors.size(); ++i) {
+        long long d = Overlap(dot, D().monitors[i].rcMonitor) > 0 ? -1 : Distance(dot, D().monitors[i].rcMonitor);
+        if (d < 0) return D().monitorHandles[i];
+        if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
+    }
+    if (flags == MONITOR_DEFAULTTONULL) return nullptr;
+    if (flags == MONITOR_DEFAULTTOPRIMARY) return D().monitorHandles[0];
+    return D().monitorHandles[best];
+}
+
 BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info)
 {
     Log("GetMonitorInfoW", nullptr, {monitor, info ? info->cbSize : 0});
@@ -74,14 +100,12 @@ BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info)
         Fail(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    EnsureMonitorHandles();
-    auto &h = D().monitorHandles;
-    auto it = std::find(h.begin(), h.end(), monitor);
-    if (it == h.end()) {
+    int index = MonitorIndex(monitor);
+    if (index < 0) {
         Fail(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    size_t i = static_cast<size_t>(it - h.begin());
+    size_t i = static_cast<size_t>(index);
     info->rcMonitor = D().monitors[i].rcMonitor;
     info->rcWork = D().monitors[i].rcWork;
     info->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
@@ -132,6 +156,7 @@ void SetMonitors(const std::vector<Monitor> &monitors)
 {
     D().monitors = monitors;
     D().monitorHandles.clear();
+    D().monitorDpis.clear();
     EnsureMonitorHandles();
 }
 

@@ -174,6 +174,10 @@ DpiAwareness ProcessDpiAwareness();
 int SetProcessDpiAwareCalls();
 void SetDpiContextFunction(bool present, BOOL result = TRUE);  // "SetProcessDpiAwarenessContext" in user32;
                                                                // Wine's answers FALSE
+void SetMonitorDpi(size_t index, int dpi);  // the scale the user set for that monitor, at any time (default: the
+            // screen dpi); GetDpiForMonitor tells it to a per-monitor aware process, the system dpi to a system
+            // aware one, 96 to an unaware one. GetDeviceCaps keeps reporting the screen dpi.
+void SetShcorePresent(bool present);  // shcore.dll with GetDpiForMonitor (absent before Windows 8.1)
 // ---- Clock and timers ---------------------------------------------------------------------------
 void AdvanceClock(UINT ms);  // WM_TIMER for every timer as it falls due, in time order, through the
                              // program's loop (or at once through PumpMessages when no loop runs)
@@ -188,6 +192,8 @@ std::vector<TimerView> Timers();
 std::optional<TimerView> FindTimer(HWND hwnd, UINT_PTR id);
 
 // ---- GDI ----------------------------------------------------------------------------------------
+// DrawTextW with DT_CALCRECT measures one line in the selected font: every character is half the font's
+// height wide (16 at 96 dpi: 8 pixels), a line is the font's height high; nothing is drawn.
 int LiveFonts();
 int LiveBrushes();
 int LiveRegions();   // regions owned by windows included
@@ -206,8 +212,8 @@ void SetModulePath(const std::wstring &path);  // GetModuleFileNameW; default ha
 // ---- Failure injection --------------------------------------------------------------------------
 // The named call (as in the call log) fails with `error`; times -1: every call. Calls that honour it:
 // CreateMutexW, RegisterClassExW, CreateWindowExW, RegisterWindowMessageW, PostMessageW, SetTimer, GetCursorPos,
-// GetMonitorInfoW, SetWindowsHookExW, RegisterHotKey, GetDC, CreateFontW, CreateSolidBrush, CreateRoundRectRgn,
-// CreatePopupMenu, MessageBoxW, Shell_NotifyIconW, GetClassNameW (as for a window gone since IsWindow), and
+// GetMonitorInfoW, GetDpiForMonitor (its HRESULT carries the error), SetWindowsHookExW, RegisterHotKey, GetDC,
+// CreateFontW, CreateSolidBrush, CreateRoundRectRgn, CreatePopupMenu, MessageBoxW, Shell_NotifyIconW, GetClassNameW (as for a window gone since IsWindow), and
 // the registry calls RegGetValueW, RegOpenKeyExW (opening refused), RegCreateKeyExW (creation refused),
 // RegSetValueExW and RegDeleteValueW (writes refused), which return `error` as their status. A missing key is
 // DeleteRegKey, not a failure.

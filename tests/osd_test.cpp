@@ -61,10 +61,10 @@ TEST_P(OsdLengths, FollowTheScreenDpi)
     sim::SetCursorPosition(kCursor);
     HWND window = CreateWindowAt({0, 0, 1920, 1040});  // centre 960, 520
     RunScenario({[&] {
-        EXPECT_EQ(ScaleForDpi(220), row.width);
-        EXPECT_EQ(ScaleForDpi(46), row.height);
-        EXPECT_EQ(ScaleForDpi(24), row.cursorGap);
-        EXPECT_EQ(ScaleForDpi(12), row.corner);
+        EXPECT_EQ(ScaleForDpi(220, row.dpi), row.width);
+        EXPECT_EQ(ScaleForDpi(46, row.dpi), row.height);
+        EXPECT_EQ(ScaleForDpi(24, row.dpi), row.cursorGap);
+        EXPECT_EQ(ScaleForDpi(12, row.dpi), row.corner);
         ASSERT_EQ(sim::FontsCreated().size(), 1u);
         EXPECT_EQ(sim::FontsCreated()[0].height, row.fontHeight);
 
@@ -153,13 +153,205 @@ TEST_P(OsdPlacement, PutsTheBoxOverTheWindowOrBelowTheCursor)
         RECT box = OsdRect();
         EXPECT_EQ(box.left, row.at.x);
         EXPECT_EQ(box.top, row.at.y);
-        EXPECT_EQ(box.right - box.left, ScaleForDpi(220));  // the same box on every monitor
-        EXPECT_EQ(box.bottom - box.top, ScaleForDpi(46));
+        EXPECT_EQ(box.right - box.left, ScaleForDpi(220, row.dpi));
+        EXPECT_EQ(box.bottom - box.top, ScaleForDpi(46, row.dpi));
         EXPECT_TRUE(sim::Inspect(OsdWindow()).visible);
     }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OsdPlacement, ::testing::ValuesIn(kPlacementRows), RowName());
+
+const sim::Monitor kRightOfPrimary = {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}};
+const char kCantChange[] = "Can't change this window (admin program?)";  // 41 characters
+const char kOwnTransparency[] = "This window draws its own transparency";  // 38 characters
+
+struct WidthRow {
+    const char *name;
+    int dpi;
+    const char *text;
+    std::vector<sim::Monitor> monitors;  // empty: one 1920 x 1080 monitor, work area 0, 0, 1920, 1040
+    Target target;                       // the window is 100, 100, 900, 700; the cursor at 500, 300
+    RECT box;
+};
+
+// Measured in the simulated font, a character is half the font's height wide: 8 pixels at 96 dpi.
+const WidthRow kWidthRows[] = {
+    {"ShortTextKeepsThePlainBox", 96, "Opacity 95%", {}, Target::Window, {390, 377, 610, 423}},
+    {"TextOf23FitsThePlainBox", 96, "abcdefghijklmnopqrstuvw", {}, Target::Window, {390, 377, 610, 423}},
+    {"TextOf24WidensIt", 96, "abcdefghijklmnopqrstuvwx", {}, Target::Window, {388, 377, 612, 423}},
+    {"CantChange", 96, kCantChange, {}, Target::Window, {320, 377, 680, 423}},
+    {"OwnTransparency", 96, kOwnTransparency, {}, Target::Window, {332, 377, 668, 423}},
+    {"CantChangeAt144", 144, kCantChange, {}, Target::Window, {230, 366, 770, 435}},
+    {"CantChangeAt120", 120, kCantChange, {}, Target::Window, {275, 371, 725, 429}},
+    {"CantChangeBelowTheCursor", 96, kCantChange, {}, Target::NoWindow, {320, 324, 680, 370}},
+    {"NoWiderThanTheWorkArea", 96, kCantChange, {{{0, 0, 300, 1080}, {0, 0, 300, 1040}}}, Target::Window,
+     {0, 377, 300, 423}},
+    {"NoWiderThanTheCursorsWorkArea", 96, kCantChange, {{{0, 0, 300, 1080}, {0, 0, 300, 1040}}}, Target::NoWindow,
+     {350, 324, 650, 370}},
+    {"NeverNarrowerThanThePlainBox", 96, kCantChange, {{{0, 0, 200, 1080}, {0, 0, 200, 1040}}}, Target::Window,
+     {-20, 377, 200, 423}},
+    {"PulledInsideTheWorkAreaByItsNewHalfWidth", 96, kCantChange, {{{0, 0, 1920, 1080}, {1000, 0, 1920, 1040}}},
+     Target::Window, {1000, 377, 1360, 423}},
+};
+
+using OsdWidth = SimTableTest<WidthRow>;
+
+TEST_P(OsdWidth, FitsTheTextWithAMarginEachSide)
+{
+    const WidthRow &row = GetParam();
+    sim::SetScreenDpi(row.dpi);
+    if (!row.monitors.empty())
+        sim::SetMonitors(row.monitors);
+    sim::SetCursorPosition(kCursor);
+    HWND window = row.target == Target::Window ? CreateWindowAt({100, 100, 900, 700}) : nullptr;
+    std::wstring text(row.text, row.text + strlen(row.text));
+    RunScenario({[&] {
+        ShowOsd(window, text.c_str());
+        RECT box = OsdRect();
+        EXPECT_TRUE(SameRect(box, row.box)) << box.left << ", " << box.top << ", " << box.right << ", " << box.bottom;
+        std::optional<sim::RegionInfo> region = sim::Inspect(OsdWindow()).region;
+        ASSERT_TRUE(region.has_value());
+        EXPECT_EQ(region->right, row.box.right - row.box.left + 1);
+        EXPECT_EQ(region->bottom, row.box.bottom - row.box.top + 1);
+        // Measured in the font it is drawn in, on one line, an ampersand as itself.
+        int measured = FindCallWhere("DrawTextW", [](const sim::Call &c) { return !DrewText(c); });
+        ASSERT_GE(measured, 0);
+        EXPECT_EQ(sim::CallLog()[measured].args.at(2), DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        EXPECT_EQ(sim::CallLog()[measured].texts.at(0), text);
+        EXPECT_TRUE(CallsInOrder({{"SelectObject", ArgsBegin({sim::CallLog()[measured].args[0], Arg(g_osdFont)})},
+                                  {"DrawTextW", ArgsBegin({sim::CallLog()[measured].args[0]})},
+                                  {"ReleaseDC"}}));
+        const std::vector<sim::PaintOp> &ops = sim::PaintOpsOf(OsdWindow());
+        ASSERT_EQ(ops.size(), 2u);
+        EXPECT_EQ(ops[1].text, text);
+        EXPECT_EQ(ops[1].rect.right, row.box.right - row.box.left);
+        EXPECT_EQ(sim::LiveDCs(), 0);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OsdWidth, ::testing::ValuesIn(kWidthRows), RowName());
+
+enum class Lookup { Works, AwarenessRefused, NoShcore, Fails };
+
+struct MonitorDpiRow {
+    const char *name;
+    int screenDpi, primaryDpi, secondDpi;  // 0: the monitor has the screen dpi
+    Lookup lookup;
+    Target target;  // on the second monitor: the window 2200, 100, 3000, 700 or the cursor at 2600, 300
+    RECT box;
+    int corner, fontHeight;
+};
+
+const MonitorDpiRow kMonitorDpiRows[] = {
+    {"SecondMonitorAt144", 96, 0, 144, Lookup::Works, Target::Window, {2435, 366, 2765, 435}, 18, -24},
+    {"SecondMonitorAt144BelowTheCursor", 96, 0, 144, Lookup::Works, Target::NoWindow, {2435, 336, 2765, 405}, 18,
+     -24},
+    {"SecondMonitorAt96BesideAPrimaryAt192", 192, 0, 96, Lookup::Works, Target::Window, {2490, 377, 2710, 423}, 12,
+     -16},
+    {"SecondMonitorAt120", 96, 0, 120, Lookup::Works, Target::Window, {2463, 371, 2738, 429}, 15, -20},
+    {"BelowNinetySixCountsAs96", 96, 0, 72, Lookup::Works, Target::Window, {2490, 377, 2710, 423}, 12, -16},
+    {"SystemAwareGetsTheScreenDpi", 120, 0, 144, Lookup::AwarenessRefused, Target::Window, {2463, 371, 2738, 429}, 15,
+     -20},
+    {"WithoutShcoreTheScreenDpi", 120, 0, 144, Lookup::NoShcore, Target::Window, {2463, 371, 2738, 429}, 15, -20},
+    {"FailedLookupTheScreenDpi", 120, 0, 144, Lookup::Fails, Target::NoWindow, {2463, 330, 2738, 388}, 15, -20},
+};
+
+using OsdMonitorDpi = SimTableTest<MonitorDpiRow>;
+
+TEST_P(OsdMonitorDpi, SizesTheBoxForTheMonitorItAppearsOn)
+{
+    const MonitorDpiRow &row = GetParam();
+    sim::SetScreenDpi(row.screenDpi);
+    sim::SetMonitors({kPrimary, kRightOfPrimary});
+    sim::SetMonitorDpi(0, row.primaryDpi);
+    sim::SetMonitorDpi(1, row.secondDpi);
+    sim::SetDpiContextFunction(true, row.lookup != Lookup::AwarenessRefused);
+    sim::SetShcorePresent(row.lookup != Lookup::NoShcore);
+    sim::SetCursorPosition({2600, 300});
+    HWND window = row.target == Target::Window ? CreateWindowAt({2200, 100, 3000, 700}) : nullptr;
+    RunScenario({[&] {
+        if (row.lookup == Lookup::Fails)
+            sim::FailCall("GetDpiForMonitor", ERROR_INVALID_PARAMETER);
+        ShowOsd(window, L"Opacity 95%");
+        RECT box = OsdRect();
+        EXPECT_TRUE(SameRect(box, row.box)) << box.left << ", " << box.top << ", " << box.right << ", " << box.bottom;
+        std::optional<sim::RegionInfo> region = sim::Inspect(OsdWindow()).region;
+        ASSERT_TRUE(region.has_value());
+        EXPECT_EQ(region->ellipseWidth, row.corner);
+        EXPECT_EQ(region->ellipseHeight, row.corner);
+        ASSERT_TRUE(sim::FontOf(g_osdFont).has_value());
+        EXPECT_EQ(sim::FontOf(g_osdFont)->height, row.fontHeight);
+        EXPECT_EQ(sim::LiveFonts(), 1);
+        EXPECT_EQ(sim::PaintOpsOf(OsdWindow()).at(1).font, g_osdFont);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OsdMonitorDpi, ::testing::ValuesIn(kMonitorDpiRows), RowName());
+
+struct ScaleChangeRow {
+    const char *name;
+    int primaryDpi;  // set while the program runs; 0 stays at the screen dpi
+    int secondDpi;
+    POINT over;      // the window's centre
+    int width, fontHeight;
+    size_t fontsCreated;  // since start-up, the start-up font included
+};
+
+using OsdDpiChange = SimTest;
+
+// The screen dpi is 96 when the program starts; each row is one show after the change.
+const ScaleChangeRow kScaleChangeRows[] = {
+    {"primary at 96", 0, 0, {500, 400}, 220, -16, 1},
+    {"primary to 144", 144, 0, {500, 400}, 330, -24, 2},
+    {"primary stays at 144", 144, 0, {500, 400}, 330, -24, 2},
+    {"over to the second monitor at 120", 144, 120, {2600, 400}, 275, -20, 3},
+    {"back to the primary", 144, 120, {500, 400}, 330, -24, 4},
+    {"primary back to 96", 96, 120, {500, 400}, 220, -16, 5},
+};
+
+TEST_F(OsdDpiChange, FollowsTheScaleChangedWhileRunningWithOneFontAtATime)
+{
+    sim::SetMonitors({kPrimary, kRightOfPrimary});
+    HWND window = CreateWindowAt(kEditorRect);
+    RunScenario({[&] {
+        for (const ScaleChangeRow &row : kScaleChangeRows) {
+            SCOPED_TRACE(row.name);
+            sim::SetMonitorDpi(0, row.primaryDpi);
+            sim::SetMonitorDpi(1, row.secondDpi);
+            sim::SetWindowRectAsOwner(window, {row.over.x - 400, row.over.y - 300, row.over.x + 400, row.over.y + 300});
+            ShowOsd(window, L"Opacity 95%");
+            EXPECT_EQ(OsdRect().right - OsdRect().left, row.width);
+            EXPECT_EQ(OsdRect().left, row.over.x - row.width / 2);
+            EXPECT_EQ(sim::FontsCreated().size(), row.fontsCreated);
+            ASSERT_TRUE(sim::FontOf(g_osdFont).has_value());
+            EXPECT_EQ(sim::FontOf(g_osdFont)->height, row.fontHeight);
+            EXPECT_EQ(sim::LiveFonts(), 1);  // the one it replaced was deleted
+            EXPECT_EQ(sim::PaintOpsOf(OsdWindow()).at(1).font, g_osdFont);
+        }
+        EXPECT_EQ(g_screenDpi, 96);
+    }});
+    EXPECT_EQ(sim::LiveFonts(), 0);  // the last one was deleted at the end
+}
+
+TEST_F(OsdDpiChange, KeepsItsFontWhereOneForTheNewDpiCannotBeMade)
+{
+    HWND window = CreateWindowAt(kEditorRect);
+    RunScenario({[&] {
+        HFONT first = g_osdFont;
+        sim::SetMonitorDpi(0, 144);
+        sim::FailCall("CreateFontW", ERROR_NOT_ENOUGH_MEMORY, 1);
+        ShowOsd(window, L"Opacity 95%");
+        EXPECT_EQ(g_osdFont, first);
+        EXPECT_EQ(sim::PaintOpsOf(OsdWindow()).at(1).font, first);
+        EXPECT_EQ(OsdRect().right - OsdRect().left, 330);
+        ShowOsd(window, L"Opacity 90%");  // tried again, and made this time
+        EXPECT_NE(g_osdFont, first);
+        EXPECT_FALSE(sim::FontOf(first).has_value());
+        ASSERT_TRUE(sim::FontOf(g_osdFont).has_value());
+        EXPECT_EQ(sim::FontOf(g_osdFont)->height, -24);
+        EXPECT_EQ(sim::LiveFonts(), 1);
+    }});
+}
 
 using OsdText = SimTest;
 
@@ -216,7 +408,7 @@ TEST_F(OsdText, PaintFillsTheBoxAndDrawsTheTextCentredOnOneLine)
                                   {"DeleteObject", ArgsBegin({brush})},
                                   {"DrawTextW"},
                                   {"EndPaint", OnWindow(osd)}}));
-        EXPECT_EQ(sim::CountCalls("DrawTextW"), 1);  // never measured
+        EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"R&D 50%"});
         EXPECT_EQ(sim::LiveBrushes(), 0);
         EXPECT_EQ(sim::LiveDCs(), 0);
         sim::WindowView view = sim::Inspect(osd);

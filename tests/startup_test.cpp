@@ -335,18 +335,20 @@ struct ScreenDpiRow {
     int reported;
     bool screenDcFails;
     int screenDpi;
-    int fontHeight;
+    int fontHeight;  // of the font made at start-up
     int boxWidth, boxHeight;
+    size_t fontsCreated;
 };
 
 const ScreenDpiRow kScreenDpiRows[] = {
-    {"Reports72", 72, false, 96, -16, 220, 46},
-    {"ReportsZero", 0, false, 96, -16, 220, 46},
-    {"Reports95", 95, false, 96, -16, 220, 46},
-    {"Reports96", 96, false, 96, -16, 220, 46},
-    {"Reports97", 97, false, 97, -16, 222, 46},
-    {"Reports144", 144, false, 144, -24, 330, 69},
-    {"ScreenDcUnavailable", 144, true, 96, -16, 220, 46},
+    {"Reports72", 72, false, 96, -16, 220, 46, 1},
+    {"ReportsZero", 0, false, 96, -16, 220, 46, 1},
+    {"Reports95", 95, false, 96, -16, 220, 46, 1},
+    {"Reports96", 96, false, 96, -16, 220, 46, 1},
+    {"Reports97", 97, false, 97, -16, 222, 46, 1},
+    {"Reports144", 144, false, 144, -24, 330, 69, 1},
+    // The monitor still tells its own 144 dpi, and the box follows it with a font of its own.
+    {"ScreenDcUnavailable", 144, true, 96, -16, 330, 69, 2},
 };
 
 using ScreenDpi = SimTableTest<ScreenDpiRow>;
@@ -364,7 +366,7 @@ TEST_P(ScreenDpi, IsReadOnceAndNeverBelow96)
                  },
                  [&] {
                      EXPECT_EQ(g_screenDpi, row.screenDpi);
-                     ASSERT_EQ(sim::FontsCreated().size(), 1u);
+                     ASSERT_EQ(sim::FontsCreated().size(), row.fontsCreated);
                      EXPECT_EQ(sim::FontsCreated()[0].height, row.fontHeight);
                      RECT box = sim::Inspect(OsdWindow()).rect;
                      EXPECT_EQ(box.right - box.left, row.boxWidth);

@@ -528,6 +528,7 @@ BOOL WINAPI SetProcessDPIAware(void);
 
 // Monitors and input.
 HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD flags);
+HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD flags);
 BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info);
 BOOL WINAPI GetCursorPos(LPPOINT point);
 SHORT WINAPI GetAsyncKeyState(int key);

@@ -222,7 +222,7 @@ std::string InvariantChecker::CheckNewOsdTexts()
     osdTexts_.clear();
     for (; callsSeen_ < log.size(); ++callsSeen_) {
         const sim::Call &call = log[callsSeen_];
-        if (call.name != "DrawTextW" || call.texts.empty()) continue;
+        if (call.name != "DrawTextW" || call.texts.empty() || (call.args.at(2) & DT_CALCRECT)) continue;
         osdTexts_.push_back(call.texts[0]);
         if (!ProgramOsdTexts().count(call.texts[0]))
             return "the OSD drew a text that is none of the program's: \"" + Narrow(call.texts[0]) + "\"";

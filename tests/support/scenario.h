@@ -43,13 +43,19 @@ inline sim::ProgramResult RunScenario(std::initializer_list<std::function<void()
     return sim::RunProgram();
 }
 
+// A DrawTextW that drew its text, not one that only measured it.
+inline bool DrewText(const sim::Call &call)
+{
+    return call.name == "DrawTextW" && !call.texts.empty() && call.args.size() > 2 && !(call.args[2] & DT_CALCRECT);
+}
+
 // Every text the OSD drew, in order, from call log index `from` on.
 inline std::vector<std::wstring> OsdTextsDrawn(size_t from = 0)
 {
     std::vector<std::wstring> texts;
     const std::vector<sim::Call> &log = sim::CallLog();
     for (size_t i = from; i < log.size(); ++i) {
-        if (log[i].name == "DrawTextW" && !log[i].texts.empty())
+        if (DrewText(log[i]))
             texts.push_back(log[i].texts[0]);
     }
     return texts;
