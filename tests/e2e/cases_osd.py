@@ -5,6 +5,7 @@ under Wine without a window manager, a window mapped later covers the OSD on the
 import time
 
 from cases_opacity import CTRL_SHIFT, see_through
+from cases_refusals import REFUSED
 from osd import check_osd_over, check_osd_shows, shown_osd, wait_osd_at
 from runner import case, check, check_equal, wait_for_state, wait_until
 
@@ -84,6 +85,7 @@ def osd_is_sized_for_144_dpi(t):
     check_equal(t.helper_once("monitor", 0, 0)["dpi"], 144, "LOGPIXELSY of a program started now")
     window = t.open("Editor", "at=300,200,600,400")
     corner = t.open("Corner", "at=-300,900,600,400")
+    refuses = t.open("Refuses", "at=1200,200,600,400", "refuse")
     t.halvane = t.start_halvane()
     window.click()
     check_osd_shows(t, window, "Opacity 95%", lambda: t.desktop.key("ctrl+alt+Next"), dpi=144)
@@ -91,3 +93,5 @@ def osd_is_sized_for_144_dpi(t):
     t.desktop.key("ctrl+alt+Next")
     # 330 x 69: half the height is 34, so the box ends one pixel below the work area.
     wait_osd_at(t, [0, 1012, 330, 1081], "in the corner at 144 dpi")
+    refuses.click()
+    check_osd_shows(t, refuses, REFUSED, lambda: t.desktop.key("ctrl+alt+End"), dpi=144)

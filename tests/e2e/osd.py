@@ -4,11 +4,13 @@ its text, which without a compositor equal the helper's drawing in the same font
 import os
 
 from desktop import windows_path
-from runner import CaseFailure, check_equal, wait_until
+from runner import CaseFailure, check, check_equal, wait_until
 from scene import read_ppm
 
 BOX = (220, 46)  # at 96 dpi
 CORNER = 12  # the rounding ellipse's width and height at 96 dpi
+MARGIN = 16  # each side of a text wider than the box, at 96 dpi
+BACKGROUND = (32, 36, 44)
 
 
 def scale(length, dpi):
@@ -20,9 +22,19 @@ def _halve(value):
     return int(value / 2)  # C's division: towards zero, for negative coordinates too
 
 
-def centred_rect(window_rect, work, dpi=96):
+def box_width(t, text, work, dpi=96):
+    """The plain box, or wide enough for the text (as the helper measures it) and its margins,
+    widened no further than the work area."""
+    plain = scale(BOX[0], dpi)
+    if text is None:
+        return plain
+    wanted = t.helper.call("textwidth", dpi, text)["width"] + 2 * scale(MARGIN, dpi)
+    return max(plain, min(wanted, work[2] - work[0]))
+
+
+def centred_rect(window_rect, work, dpi=96, width=None):
     """The box centred on the window, moved only as far as it takes to lie in the work area."""
-    width, height = scale(BOX[0], dpi), scale(BOX[1], dpi)
+    width, height = width or scale(BOX[0], dpi), scale(BOX[1], dpi)
     half_width, half_height = width // 2, height // 2
     left, top, right, bottom = window_rect
     x = min(max(_halve(left + right), work[0] + half_width), work[2] - half_width) - half_width
@@ -40,11 +52,15 @@ def wait_osd_at(t, rect, what):
     return rect
 
 
-def check_osd_over(t, window, dpi=96):
-    """Waits for the OSD over the window's centre, inside its monitor's work area; returns where."""
+def window_work_area(t, window):
     rect = window.state()["rect"]
-    work = t.helper.call("monitor", (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)["work"]
-    return wait_osd_at(t, centred_rect(rect, work, dpi), f"over '{window.title}'")
+    return rect, t.helper.call("monitor", (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)["work"]
+
+
+def check_osd_over(t, window, dpi=96, width=None):
+    """Waits for the OSD over the window's centre, inside its monitor's work area; returns where."""
+    rect, work = window_work_area(t, window)
+    return wait_osd_at(t, centred_rect(rect, work, dpi, width), f"over '{window.title}'")
 
 
 def _in_corner(x, y, width, height, corner):
@@ -55,15 +71,18 @@ def check_osd_shows(t, window, text, act, dpi=96):
     """Runs act() once the OSD is hidden, then waits until the OSD over the window shows exactly
     the pixels of text as the helper draws it (the rounded corners, where the window beneath
     shows, are left out)."""
-    width, height = scale(BOX[0], dpi), scale(BOX[1], dpi)
+    width, height = box_width(t, text, window_work_area(t, window)[1], dpi), scale(BOX[1], dpi)
     reference = os.path.join(t.desktop.workdir, "osd-reference.ppm")
     t.helper.call("drawtext", width, height, dpi, windows_path(reference), text)
     _, _, expected = read_ppm(reference)
+    ink = [x for x in range(width) if any(expected[y][x] != BACKGROUND for y in range(height))]
+    check(ink and ink[0] > 0 and ink[-1] < width - 1, f"{text!r} drawn whole inside {width} pixels (ink at "
+          f"{ink[:1]}..{ink[-1:]})")
     # Shown from hidden, the OSD is raised on the screen too; kept shown, it would stay under a
     # window clicked since (under Wine without a window manager only).
     t.wait_osd_hidden()
     act()
-    rect = check_osd_over(t, window, dpi)
+    rect = check_osd_over(t, window, dpi, width)
     corner = scale(CORNER, dpi)
     shot = os.path.join(t.desktop.workdir, "osd-shot.ppm")
     differing = []

@@ -42,6 +42,7 @@ static const CommandEntry kCommands[] = {
     {L"pixel", 2, false, RunPixel, L"pixel X Y"},
     {L"capture", 5, false, RunCapture, L"capture X Y W H FILE.ppm"},
     {L"drawtext", 5, false, RunDrawText, L"drawtext W H DPI FILE.ppm TEXT"},
+    {L"textwidth", 2, false, RunTextWidth, L"textwidth DPI TEXT   (one line in the OSD's font)"},
 };
 
 static const UINT WM_RUN_ON_GUI_THREAD = WM_APP + 1;

@@ -67,6 +67,24 @@ void RunCapture(const Args& args, JsonReply& reply) {
     FinishWithFile(surface, args[5], reply);
 }
 
+static HFONT CreateOsdFont(int dpi) {
+    return CreateFontW(-MulDiv(12, dpi, 72), 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, L"Segoe UI");
+}
+
+// textwidth DPI TEXT: how wide the OSD's font draws the text on one line.
+void RunTextWidth(const Args& args, JsonReply& reply) {
+    HDC screen = GetDC(nullptr);
+    HFONT font = CreateOsdFont(static_cast<int>(ParseNumber(args[1])));
+    HGDIOBJ previousFont = SelectObject(screen, font);
+    RECT extent = {0, 0, 0, 0};
+    DrawTextW(screen, args[2].c_str(), -1, &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(screen, previousFont);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    reply.number("width", extent.right - extent.left);
+}
+
 // drawtext W H DPI FILE TEXT: the OSD's box and text (font, colours, flags) without its window.
 void RunDrawText(const Args& args, JsonReply& reply) {
     Surface surface = CreateSurface(static_cast<int>(ParseNumber(args[1])), static_cast<int>(ParseNumber(args[2])));
@@ -75,8 +93,7 @@ void RunDrawText(const Args& args, JsonReply& reply) {
     HBRUSH background = CreateSolidBrush(RGB(32, 36, 44));
     FillRect(surface.dc, &box, background);
     DeleteObject(background);
-    HFONT font = CreateFontW(-MulDiv(12, dpi, 72), 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, L"Segoe UI");
+    HFONT font = CreateOsdFont(dpi);
     HGDIOBJ previousFont = SelectObject(surface.dc, font);
     SetBkMode(surface.dc, TRANSPARENT);
     SetTextColor(surface.dc, RGB(255, 255, 255));
