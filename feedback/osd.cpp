@@ -18,7 +18,8 @@ static const int MDT_EFFECTIVE_DPI = 0;
 typedef HRESULT(WINAPI *GetDpiForMonitorFn)(HMONITOR, int, UINT *, UINT *);
 
 static wchar_t s_osdText[128];                  // text on display, always terminated
-static GetDpiForMonitorFn s_getDpiForMonitor;  // shcore's, null before Windows 8.1
+static HMODULE s_shcore;                        // null before Windows 8.1
+static GetDpiForMonitorFn s_getDpiForMonitor;  // shcore's, null where missing
 static int s_fontDpi;                           // dpi the OSD font was made for
 
 int ScaleForDpi(int value, int dpi)
@@ -26,12 +27,12 @@ int ScaleForDpi(int value, int dpi)
     return MulDiv(value, dpi, 96);
 }
 
-// Looked up by name: shcore.dll and the function exist from Windows 8.1 on only. The module
-// stays loaded for the life of the process.
+// Looked up by name: shcore.dll and the function exist from Windows 8.1 on only. Loaded from the
+// system folder alone, and kept loaded for the life of the process.
 void FindMonitorDpiFunction()
 {
-    HMODULE shcore = LoadLibraryExW(L"shcore.dll", NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    FARPROC found = shcore ? GetProcAddress(shcore, "GetDpiForMonitor") : NULL;
+    s_shcore = LoadLibraryExW(L"shcore.dll", NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    FARPROC found = s_shcore ? GetProcAddress(s_shcore, "GetDpiForMonitor") : NULL;
     s_getDpiForMonitor = (GetDpiForMonitorFn)(void *)found;
 }
 

@@ -283,6 +283,10 @@ TEST_P(OsdMonitorDpi, SizesTheBoxForTheMonitorItAppearsOn)
         EXPECT_EQ(sim::FontOf(g_osdFont)->height, row.fontHeight);
         EXPECT_EQ(sim::LiveFonts(), 1);
         EXPECT_EQ(sim::PaintOpsOf(OsdWindow()).at(1).font, g_osdFont);
+        // Only from the system folder, never from the program's own.
+        EXPECT_GE(FindCallWhere("LoadLibraryExW",
+                                Both(FirstText(L"shcore.dll"), ArgsBegin({0, LOAD_LIBRARY_SEARCH_SYSTEM32}))),
+                  0);
     }});
 }
 

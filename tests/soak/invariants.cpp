@@ -56,6 +56,26 @@ const std::set<std::wstring> &ProgramOsdTexts()
     return texts;
 }
 
+// The shown box holds its text: in the simulated font a character is half the font's height wide,
+// and the margin each side is as wide as the font is high (16 at 96 dpi, both).
+std::string CheckOsdHoldsItsText()
+{
+    HWND osd = sim::FindWindowOfClass(L"HalvaneOSD");
+    sim::WindowView view = sim::Inspect(osd);
+    if (!view.visible) return "";
+    for (const sim::PaintOp &op : sim::PaintOpsOf(osd)) {
+        if (op.kind != sim::PaintOp::Text) continue;
+        std::optional<sim::FontInfo> font = sim::FontOf(op.font);
+        if (!font) return "the OSD drew with a font that no longer exists";
+        int em = font->height < 0 ? -font->height : font->height;
+        int needed = static_cast<int>(op.text.size()) * (em / 2) + 2 * em;
+        if (view.rect.right - view.rect.left < needed)
+            return "the OSD is " + std::to_string(view.rect.right - view.rect.left) + " wide, its text needs " +
+                   std::to_string(needed);
+    }
+    return "";
+}
+
 int ProgramHotkeys()
 {
     int n = 0;
@@ -137,6 +157,7 @@ std::string InvariantChecker::CheckBetweenEvents(const Expectations &expected)
     std::string failure = CheckSlots();
     if (failure.empty()) failure = CheckUntrackedUnchanged();
     if (failure.empty()) failure = CheckNewOsdTexts();
+    if (failure.empty()) failure = CheckOsdHoldsItsText();
     if (failure.empty()) failure = CheckResources(expected);
     return failure;
 }
