@@ -5,6 +5,8 @@
 #include "app/process_values.h"
 #include "app/registry_settings.h"
 #include "engine/tracked_windows.h"
+#include "engine/window_calls.h"
+#include "engine/window_stamps.h"
 #include "feedback/osd.h"
 #include "feedback/tray.h"
 #include "input/input.h"
@@ -47,6 +49,23 @@ static void HandleTimer(WPARAM id)
         SweepDeadWindows();
 }
 
+// Requests that change windows or the table, or end the program.
+static bool IsWindowRequest(UINT message)
+{
+    return message == WM_COMMAND || message == WM_HOTKEY || message == WM_TIMER ||
+           message == WM_TRAY_CALLBACK || message == WM_WHEEL_REQUEST || message == WM_CLOSE;
+}
+
+// Sent messages reach the program while a call into another program's window waits; such a
+// request is handled after the call, so no command starts on a slot that the call still uses.
+static bool DeferWhileWaiting(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (g_callsWaiting == 0 || !IsWindowRequest(message))
+        return false;
+    PostMessageW(hwnd, message, wParam, lParam);
+    return true;
+}
+
 static LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Registered at run time, so it cannot be a case label; 0 until registered matches nothing.
@@ -54,6 +73,8 @@ static LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, L
         AddTrayIcon();
         return 0;
     }
+    if (DeferWhileWaiting(hwnd, message, wParam, lParam))
+        return 0;
     switch (message) {
     case WM_DESTROY:
         ShutDown();
@@ -98,6 +119,13 @@ static void CreateMainWindow()
                                    NULL);
 }
 
+// The process is about to end: put back what can be put back in the time an exit is given.
+static LONG WINAPI PutWindowsBackOnCrash(EXCEPTION_POINTERS *)
+{
+    RestoreAllWindows();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 static void RunMessageLoop()
 {
     MSG msg;
@@ -127,6 +155,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
                     L"Halvane", MB_ICONINFORMATION);
         return 0;
     }
+    // Before anything else touches windows, so that none is captured as an earlier copy left it.
+    PutBackStampedWindows();
+    SetUnhandledExceptionFilter(PutWindowsBackOnCrash);
     SetDpiAwareness();
     FindMonitorDpiFunction();
     ReadScreenDpi();

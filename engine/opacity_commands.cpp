@@ -2,6 +2,8 @@
 
 #include <wchar.h>
 
+#include "engine/window_calls.h"
+#include "engine/window_stamps.h"
 #include "feedback/osd.h"
 
 static const wchar_t TEXT_CANT_CHANGE[] = L"Can't change this window (admin program?)";
@@ -24,14 +26,16 @@ bool IsEligibleTarget(HWND hwnd)
     return wcscmp(className, L"Progman") != 0 && wcscmp(className, L"WorkerW") != 0;
 }
 
-void ApplyOpacity(const TrackedWindow *slot)
+void ApplyOpacity(TrackedWindow *slot)
 {
     LONG exStyle = GetWindowLongW(slot->hwnd, GWL_EXSTYLE) | WS_EX_LAYERED;
     if (slot->ghost)
         exStyle |= WS_EX_TRANSPARENT;
     else
         exStyle = (exStyle & ~WS_EX_TRANSPARENT) | (slot->savedExStyle & WS_EX_TRANSPARENT);
-    SetWindowLongW(slot->hwnd, GWL_EXSTYLE, exStyle);
+    WriteSlotExStyle(slot, exStyle);
+    if (slot->restoreAsked)
+        return;
 
     DWORD flags = LWA_ALPHA;
     if (slot->wasLayered && (slot->savedLayeredFlags & LWA_COLORKEY))
@@ -45,14 +49,36 @@ static bool ChangeTookEffect(TrackedWindow *slot)
 {
     if (GetWindowLongW(slot->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED)
         return true;
+    RemoveStamp(slot->hwnd);
     slot->inUse = 0;
     return false;
 }
 
-// The slot of an eligible target, or null once any refusal has been shown.
-static TrackedWindow *TakeTargetSlot(HWND target)
+// A logoff query that came while the window's call waited put every other window back; this one
+// goes back now that its call has returned, and the command ends there.
+static bool PutBackIfAsked(TrackedWindow *slot)
+{
+    if (!slot->restoreAsked)
+        return false;
+    RestoreTrackedWindow(slot);
+    return true;
+}
+
+// Eligible and answering; a window that does not answer is left as it is.
+static bool IsServableTarget(HWND target)
 {
     if (!IsEligibleTarget(target))
+        return false;
+    if (WindowAnswers(target))
+        return true;
+    ShowOsd(target, TEXT_NOT_RESPONDING);
+    return false;
+}
+
+// The slot of a target that may be changed now, or null once any refusal has been shown.
+static TrackedWindow *TakeTargetSlot(HWND target)
+{
+    if (!IsServableTarget(target))
         return NULL;
     const wchar_t *errorText = NULL;
     TrackedWindow *slot = AcquireTrackedWindow(target, &errorText);
@@ -75,14 +101,15 @@ void StepOpacity(HWND target, int deltaPercent)
         wanted = 100;
         if (!slot->ghost) {
             slot->opacityPercent = 100;
-            RestoreTrackedWindow(slot);
-            ShowOsd(target, TEXT_FULLY_SOLID);
+            ShowOsd(target, RestoreTrackedWindow(slot) ? TEXT_FULLY_SOLID : TEXT_NOT_RESPONDING);
             return;
         }
     }
     slot->opacityPercent = (int)wanted;
 
     ApplyOpacity(slot);
+    if (PutBackIfAsked(slot))
+        return;
     if (!ChangeTookEffect(slot)) {
         ShowOsd(target, TEXT_CANT_CHANGE);
         return;
@@ -100,21 +127,31 @@ void ResetToSolid(HWND target)
     if (!IsEligibleTarget(target))
         return;
     TrackedWindow *slot = FindTrackedWindow(target);
-    if (slot)
-        RestoreTrackedWindow(slot);
+    TrackedWindow stamped;
+    if (!slot && ReadStamp(target, &stamped))
+        slot = &stamped;  // left changed by an earlier copy
+    if (slot && !RestoreTrackedWindow(slot)) {
+        ShowOsd(target, TEXT_NOT_RESPONDING);
+        return;
+    }
     ShowOsd(target, TEXT_FULLY_SOLID);
 }
 
 static void TurnGhostOff(TrackedWindow *slot)
 {
     slot->ghost = 0;
-    if (!slot->wasTopmost)
-        SetWindowPos(slot->hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, Z_ORDER_ONLY);
     HWND target = slot->hwnd;
-    if (slot->opacityPercent < 100)
+    if (!slot->wasTopmost)
+        MoveToBand(target, HWND_NOTOPMOST);
+    StampWindow(slot);
+    if (slot->opacityPercent < 100) {
         ApplyOpacity(slot);
-    else
-        RestoreTrackedWindow(slot);
+        if (PutBackIfAsked(slot))
+            return;
+    } else if (!RestoreTrackedWindow(slot)) {
+        ShowOsd(target, TEXT_NOT_RESPONDING);
+        return;
+    }
     ShowOsd(target, L"Ghost mode off");
 }
 
@@ -123,13 +160,16 @@ static void TurnGhostOn(TrackedWindow *slot)
     slot->ghost = 1;
     if (slot->opacityPercent > GHOST_MAX_OPACITY_PERCENT)
         slot->opacityPercent = GHOST_MAX_OPACITY_PERCENT;
+    StampWindow(slot);
     ApplyOpacity(slot);
+    if (PutBackIfAsked(slot))
+        return;
     HWND target = slot->hwnd;
     if (!ChangeTookEffect(slot)) {
         ShowOsd(target, TEXT_CANT_CHANGE);
         return;
     }
-    SetWindowPos(target, HWND_TOPMOST, 0, 0, 0, 0, Z_ORDER_ONLY);
+    MoveToBand(target, HWND_TOPMOST);
     wchar_t text[64];
     swprintf(text, 64, L"Ghost mode on  (%d%%)", slot->opacityPercent);
     ShowOsd(target, text);

@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include "engine/window_calls.h"
+#include "engine/window_stamps.h"
+
 TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];
 
 const wchar_t TEXT_DRAWS_OWN_TRANSPARENCY[] = L"This window draws its own transparency";
@@ -37,11 +40,35 @@ static TrackedWindow *FindFreeSlot()
     return NULL;
 }
 
+// A window stamped by an earlier copy is put back first, and its state from before that copy is
+// the one captured: never what the earlier copy made of it.
+static TrackedWindow *AdoptStampedWindow(TrackedWindow *record, const wchar_t **errorText)
+{
+    TrackedWindow *slot = FindFreeSlot();
+    if (!slot) {
+        *errorText = TEXT_TOO_MANY_WINDOWS;
+        return NULL;
+    }
+    if (!RestoreTrackedWindow(record)) {
+        *errorText = TEXT_NOT_RESPONDING;
+        return NULL;
+    }
+    *slot = *record;
+    slot->inUse = 1;
+    slot->ghost = 0;
+    slot->opacityPercent = PercentFromAlpha(slot->savedAlpha);
+    StampWindow(slot);
+    return slot;
+}
+
 TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText)
 {
     TrackedWindow *slot = FindTrackedWindow(hwnd);
     if (slot)
         return slot;
+    TrackedWindow stamped;
+    if (ReadStamp(hwnd, &stamped))
+        return AdoptStampedWindow(&stamped, errorText);
 
     LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
     BYTE alpha = 255;
@@ -73,38 +100,55 @@ TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText)
     slot->savedColorKey = colorKey;
     slot->opacityPercent = PercentFromAlpha(alpha);
     slot->ghost = 0;
+    // Before the first change, so that a copy that dies mid-change still leaves the way back.
+    StampWindow(slot);
     return slot;
 }
 
-void RestoreTrackedWindow(TrackedWindow *slot)
+// False when the window did not answer: it keeps its slot and its stamp, and nothing is written.
+bool RestoreTrackedWindow(TrackedWindow *slot)
 {
     if (!slot->inUse)
-        return;
+        return true;
     HWND hwnd = slot->hwnd;
     if (IsWindow(hwnd)) {
+        if (!SlotWindowAnswers(slot))
+            return false;
         if (slot->ghost && !slot->wasTopmost)
-            SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, Z_ORDER_ONLY);
+            MoveToBand(hwnd, HWND_NOTOPMOST);
         // Topmost is never written through the style: only SetWindowPos moves bands.
         LONG exStyle = (GetWindowLongW(hwnd, GWL_EXSTYLE) & ~CLICK_THROUGH_BITS) |
                        (slot->savedExStyle & CLICK_THROUGH_BITS);
         if (slot->wasLayered) {
-            SetWindowLongW(hwnd, GWL_EXSTYLE, exStyle);
+            WriteSlotExStyle(slot, exStyle);
             SetLayeredWindowAttributes(hwnd, slot->savedColorKey, slot->savedAlpha,
                                        slot->savedLayeredFlags);
         } else {
             // Solid first, so the window does not flash at its old alpha as it leaves layering.
             SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
-            SetWindowLongW(hwnd, GWL_EXSTYLE, exStyle);
+            WriteSlotExStyle(slot, exStyle);
         }
         RedrawWindow(hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+        RemoveStamp(hwnd);
     }
     slot->inUse = 0;
+    slot->restoreAsked = 0;
+    return true;
 }
 
+// Bounded as a whole; a window whose call is waiting is put back by that call once it returns.
 void RestoreAllWindows()
 {
-    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i)
-        RestoreTrackedWindow(&g_trackedWindows[i]);
+    bool setDeadline = BeginRestoreDeadline();
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+        TrackedWindow *slot = &g_trackedWindows[i];
+        if (slot->inUse && slot->busy)
+            slot->restoreAsked = 1;
+        else
+            RestoreTrackedWindow(slot);
+    }
+    if (setDeadline)
+        EndRestoreDeadline();
 }
 
 void SweepDeadWindows()
@@ -113,4 +157,6 @@ void SweepDeadWindows()
         if (g_trackedWindows[i].inUse && !IsWindow(g_trackedWindows[i].hwnd))
             g_trackedWindows[i].inUse = 0;
     }
+    if (g_stampedWindowsLeft)
+        PutBackStampedWindows();
 }

@@ -18,6 +18,8 @@ struct TrackedWindow {
     int opacityPercent;
     UINT ghost;
     UINT wasTopmost;
+    UINT busy;          // calls into its window are waiting for an answer
+    UINT restoreAsked;  // a restore of all windows came while it was busy: put it back when it is not
 };
 
 extern TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];
@@ -30,6 +32,6 @@ BYTE AlphaFromPercent(int percent);
 
 TrackedWindow *FindTrackedWindow(HWND hwnd);
 TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText);
-void RestoreTrackedWindow(TrackedWindow *slot);
+bool RestoreTrackedWindow(TrackedWindow *slot);
 void RestoreAllWindows();
 void SweepDeadWindows();

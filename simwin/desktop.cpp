@@ -132,7 +132,8 @@ ProgramResult RunEntry(int(WINAPI *entry)(HINSTANCE, HINSTANCE, LPWSTR, int))
         result.exitCode = entry(D().programInstance, nullptr, commandLine, SW_SHOWDEFAULT);
     } catch (const ProcessEnded &ended) {
         result.exitCode = ended.exitCode;
-        result.endedBySession = true;
+        result.endedBySession = !ended.killed;
+        result.killed = ended.killed;
     }
     D().programRunning = false;
     result.leftAtExit = ReclaimProgramProcess();

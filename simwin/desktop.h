@@ -29,6 +29,10 @@ struct WindowRec {
     DWORD layeredFlags = 0;
     bool perPixel = false;
     bool refusesStyleChanges = false;
+    int answerDelayMs = 0;     // how long its thread takes to answer a sent message; kNeverAnswers: hung
+    uint64_t hungSince = 0;    // when it stopped answering
+    std::vector<HWND> asyncZOrder;  // SWP_ASYNCWINDOWPOS requests it has not taken yet
+    std::map<std::wstring, HANDLE> props;  // SetPropW entries, by name
     WNDPROC proc = nullptr;      // program windows and the desktop's own boxes/menus
     HBRUSH classBrush = nullptr;
     HINSTANCE instance = nullptr;
@@ -143,6 +147,13 @@ struct Failure {
 
 struct ProcessEnded {
     int exitCode;
+    bool killed = false;
+};
+
+struct InsideWait {
+    std::string call;  // empty: any call that waits
+    HWND target = nullptr;  // null: any window
+    std::function<void()> action;
 };
 
 struct Desktop {
@@ -214,6 +225,12 @@ struct Desktop {
     std::vector<MessageBoxShown> boxesShown;
     std::vector<size_t> openBoxes;  // indexes into boxesShown, innermost last
 
+    std::deque<InsideWait> insideWaits;
+    std::function<void(const std::string &, HWND)> waitObserver;
+    int waitDepth = 0;
+    std::vector<WaitSeen> waitsSeen;
+    LPTOP_LEVEL_EXCEPTION_FILTER exceptionFilter = nullptr;
+
     std::vector<SessionAnswer> sessionAnswers;
     std::map<std::string, Failure> failures;
     std::vector<Call> callLog;
@@ -262,6 +279,13 @@ void ApplyExStyle(WindowRec &w, LONG exStyle);
 void Show(WindowRec &w, bool show, bool activate);  // WM_SHOWWINDOW, invalidation, activation
 WindowRec *FindOrFail(HWND hwnd);                   // sets ERROR_INVALID_WINDOW_HANDLE when not found
 Leftovers ReclaimProgramProcess();
+
+// Waits on other programs' threads: the clock runs for as long as the thread takes to answer, and
+// messages sent to the program meanwhile reach it; false when it did not answer within `timeoutMs`.
+const uint64_t kWaitForever = ~uint64_t{0};
+bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIfHung);
+bool OnOtherThread(const WindowRec &w);
+void TakeAsyncZOrder(WindowRec &w);
 
 // Messages.
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPid);

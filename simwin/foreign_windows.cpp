@@ -27,6 +27,8 @@ HWND CreateForeignWindow(const WindowSpec &shape)
         rec.layeredFlags = shape.layeredFlags;
     }
     rec.refusesStyleChanges = shape.refusesStyleChanges;
+    rec.answerDelayMs = shape.answerDelayMs;
+    rec.hungSince = D().now;
     return Create(std::move(rec), shape.exStyle & WS_EX_TOPMOST).handle;
 }
 

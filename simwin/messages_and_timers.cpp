@@ -220,6 +220,7 @@ BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT WINAPI SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Log("SendMessageW", hwnd, {message, static_cast<long long>(wParam), lParam});
+    if (WindowRec *w = Find(hwnd); w && OnOtherThread(*w)) WaitForAnswer(hwnd, "SendMessageW", kWaitForever, false);
     return Send(hwnd, message, wParam, lParam, kProgramPid);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct Leftovers {  // what the program still held when its process ended
 struct ProgramResult {
     int exitCode = -1;            // wWinMain's result, or 0 when the session ended the process
     bool endedBySession = false;  // EndSession ended the process
+    bool killed = false;          // KillProgram or CrashProgram ended it
     Leftovers leftAtExit;
 };
 ProgramResult RunEntry(int(WINAPI *entry)(HINSTANCE, HINSTANCE, LPWSTR, int));  // runs entry as RunProgram does
@@ -67,7 +69,9 @@ struct WindowSpec {
     bool perPixel = false;             // drawn with UpdateLayeredWindow: attributes can't be read or set
     bool refusesStyleChanges = false;  // SetWindowLongW reports success but nothing changes
     HWND parent = nullptr;             // a child control of that window (WS_CHILD is added)
+    int answerDelayMs = 0;             // its thread answers sent messages after this long; kNeverAnswers: hung
 };
+const int kNeverAnswers = -1;
 HWND CreateForeignWindow(const WindowSpec &shape);  // placed at the top of its band
 void DestroyForeignWindow(HWND hwnd);              // IsWindow is false afterwards; handles are never reused
 void SetExStyleAsOwner(HWND hwnd, LONG exStyle);   // the owner changes its own style (never refused)
@@ -76,6 +80,32 @@ void SetPerPixel(HWND hwnd, bool perPixel);             // it starts or stops dr
 void SetRefusesStyleChanges(HWND hwnd, bool refuses);   // it starts or stops stripping style changes
 void SetWindowRectAsOwner(HWND hwnd, RECT rect);        // moved or sized by its owner (children move along)
 void SetTitleAsOwner(HWND hwnd, const std::wstring &title);
+// Its thread answers after `ms` of virtual time from now on, or never (kNeverAnswers). A thread that has not
+// answered for 5 s counts as hung (SMTO_ABORTIFHUNG gives up at once). Once it answers again it takes the
+// SWP_ASYNCWINDOWPOS requests it was sent.
+void SetAnswerDelay(HWND hwnd, int ms);
+std::map<std::wstring, HANDLE> PropsOf(HWND hwnd);  // its SetPropW entries, also those of a dead copy
+
+// ---- Calls that wait on another program's thread ------------------------------------------------
+// SendMessageW and SendMessageTimeoutW to another program's window, SetWindowLongW with GWL_STYLE or
+// GWL_EXSTYLE (once for WM_STYLECHANGING, once for WM_STYLECHANGED) and SetWindowPos without
+// SWP_ASYNCWINDOWPOS wait for the window's thread. Messages sent to the program reach it inside the wait:
+// the first pushed action that matches the call (name as in the call log, empty: any) and window (null:
+// any) is played inside it. A wait without a timeout on a thread that never answers aborts the test.
+void PushInsideWait(std::function<void()> action, const std::string &call = "", HWND target = nullptr);
+size_t PendingInsideWaits();
+void OnEveryWait(std::function<void(const std::string &call, HWND target)> observer);  // null: none
+struct WaitSeen {
+    std::string call;
+    HWND target;
+    uint64_t waitedMs;
+    bool answered;
+};
+const std::vector<WaitSeen> &WaitsSeen();  // every wait the program made, in order
+
+// ---- The program's process ending abnormally ----------------------------------------------------
+void KillProgram();   // TerminateProcess: ends at once, nothing of the program runs (RunProgram returns)
+void CrashProgram();  // an access violation: the unhandled-exception filter runs, then the process ends
 
 // ---- Inspecting windows -------------------------------------------------------------------------
 struct RegionInfo {

@@ -162,16 +162,19 @@ LONG WINAPI GetWindowLongW(HWND hwnd, int index)
 static LONG ChangeStyle(WindowRec &w, int index, LONG value)
 {
     LONG old = index == GWL_EXSTYLE ? w.exStyle : w.style;
-    if (w.refusesStyleChanges) return old;  // the owner strips the change in WM_STYLECHANGING
-    STYLESTRUCT ss{static_cast<DWORD>(old), static_cast<DWORD>(value)};
     HWND h = w.handle;
-    Send(h, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss), kProgramPid);
+    // Another thread's window is told before and after, and the call waits for each answer.
+    WaitForAnswer(h, "SetWindowLongW", kWaitForever, false);
     WindowRec *now = Find(h);
-    if (!now) return old;
+    if (!now || now->refusesStyleChanges) return old;  // the owner strips the change in WM_STYLECHANGING
+    STYLESTRUCT ss{static_cast<DWORD>(old), static_cast<DWORD>(value)};
+    Send(h, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss), kProgramPid);
+    if (!(now = Find(h))) return old;
     if (index == GWL_EXSTYLE)
         ApplyExStyle(*now, static_cast<LONG>(ss.styleNew));
     else
         now->style = static_cast<LONG>(ss.styleNew);
+    WaitForAnswer(h, "SetWindowLongW", kWaitForever, false);
     Send(h, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss), kProgramPid);
     return old;
 }
@@ -234,6 +237,16 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
     if (hwnd == D().desktopWindow) {
         Fail(ERROR_ACCESS_DENIED);
         return FALSE;
+    }
+    if (OnOtherThread(*w) && (flags & SWP_ASYNCWINDOWPOS) && (flags & SWP_NOMOVE) && (flags & SWP_NOSIZE)) {
+        // Posted to the window's thread, which takes it when it next answers (z-order requests only).
+        if (!(flags & SWP_NOZORDER)) w->asyncZOrder.push_back(insertAfter);
+        if (w->answerDelayMs != kNeverAnswers) TakeAsyncZOrder(*w);
+        return TRUE;
+    }
+    if (OnOtherThread(*w)) {
+        WaitForAnswer(hwnd, "SetWindowPos", kWaitForever, false);
+        if (!(w = FindOrFail(hwnd))) return FALSE;
     }
     if (!(flags & SWP_NOMOVE)) {
         WindowRec *parent = Find(w->parent);

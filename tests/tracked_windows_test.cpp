@@ -211,37 +211,38 @@ TEST_F(TrackedWindowRestore, PutsEachKindOfWindowBackInOrder)
         DWORD flags;
     };
     const std::string IS_WINDOW = CallText("IsWindow", {});
+    const std::string UNSTAMP = CallText("RemovePropW", {});
     const std::vector<Row> rows = {
         {"not layered: solid first, then the bit goes", PlainWindow(), false, nullptr,
-         {IS_WINDOW, ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA), WriteExStyle(0), Redraw()}, 0, false, false,
+         {IS_WINDOW, AnswersWithinBound(), ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA), WriteExStyle(0), Redraw(), UNSTAMP, UNSTAMP}, 0, false, false,
          0, 0, 0},
         {"not layered, click-through before, ghost", PlainWindow(CLICK_THROUGH), true, nullptr,
-         {IS_WINDOW, OutOfTopmostBand(), ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA),
-          WriteExStyle(CLICK_THROUGH), Redraw()},
+         {IS_WINDOW, AnswersWithinBound(), OutOfTopmostBand(), ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA),
+          WriteExStyle(CLICK_THROUGH), Redraw(), UNSTAMP, UNSTAMP},
          CLICK_THROUGH, false, false, 0, 0, 0},
         {"layered and click-through before: bits first, then its attributes",
          LayeredWindow(200, LWA_ALPHA, 0, CLICK_THROUGH), false, nullptr,
-         {IS_WINDOW, ReadExStyle(), WriteExStyle(GHOST_BITS), WriteAttributes(0, 200, LWA_ALPHA), Redraw()},
+         {IS_WINDOW, AnswersWithinBound(), ReadExStyle(), WriteExStyle(GHOST_BITS), WriteAttributes(0, 200, LWA_ALPHA), Redraw(), UNSTAMP, UNSTAMP},
          GHOST_BITS, false, true, 200, 0, LWA_ALPHA},
         {"layered, ghost: loses the click-through bit", LayeredWindow(200), true, nullptr,
-         {IS_WINDOW, OutOfTopmostBand(), ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(0, 200, LWA_ALPHA),
-          Redraw()},
+         {IS_WINDOW, AnswersWithinBound(), OutOfTopmostBand(), ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(0, 200, LWA_ALPHA),
+          Redraw(), UNSTAMP, UNSTAMP},
          LAYERED, false, true, 200, 0, LWA_ALPHA},
         {"colour key only", LayeredWindow(77, LWA_COLORKEY, MAGENTA), false, nullptr,
-         {IS_WINDOW, ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(MAGENTA, 255, LWA_COLORKEY), Redraw()},
+         {IS_WINDOW, AnswersWithinBound(), ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(MAGENTA, 255, LWA_COLORKEY), Redraw(), UNSTAMP, UNSTAMP},
          LAYERED, false, true, 255, MAGENTA, LWA_COLORKEY},
         {"ghost, topmost before: stays in the band", PlainWindow(WS_EX_TOPMOST), true, nullptr,
-         {IS_WINDOW, ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA), WriteExStyle(WS_EX_TOPMOST), Redraw()},
+         {IS_WINDOW, AnswersWithinBound(), ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA), WriteExStyle(WS_EX_TOPMOST), Redraw(), UNSTAMP, UNSTAMP},
          WS_EX_TOPMOST, true, false, 0, 0, 0},
         {"topmost before, left the band since: the style does not put it back", PlainWindow(WS_EX_TOPMOST), false,
          [](HWND hwnd) { sim::SetExStyleAsOwner(hwnd, sim::Inspect(hwnd).exStyle & ~WS_EX_TOPMOST); },
-         {IS_WINDOW, ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA), WriteExStyle(0), Redraw()}, 0, false, false,
+         {IS_WINDOW, AnswersWithinBound(), ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA), WriteExStyle(0), Redraw(), UNSTAMP, UNSTAMP}, 0, false, false,
          0, 0, 0},
         {"other bits as the window has them now", PlainWindow(WS_EX_APPWINDOW), false,
          [](HWND hwnd) {
              sim::SetExStyleAsOwner(hwnd, (sim::Inspect(hwnd).exStyle & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
          },
-         {IS_WINDOW, ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA), WriteExStyle(WS_EX_TOOLWINDOW), Redraw()},
+         {IS_WINDOW, AnswersWithinBound(), ReadExStyle(), WriteAttributes(0, 255, LWA_ALPHA), WriteExStyle(WS_EX_TOOLWINDOW), Redraw(), UNSTAMP, UNSTAMP},
          WS_EX_TOOLWINDOW, false, false, 0, 0, 0},
     };
     for (const Row &row : rows) {

@@ -34,7 +34,7 @@ typedef BYTE *LPBYTE;
 typedef DWORD *LPDWORD, *PDWORD;
 typedef LONG *LPLONG;
 typedef intptr_t INT_PTR, LONG_PTR;
-typedef uintptr_t UINT_PTR, ULONG_PTR, DWORD_PTR;
+typedef uintptr_t UINT_PTR, ULONG_PTR, DWORD_PTR, *PDWORD_PTR;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;

@@ -92,8 +92,11 @@ inline std::string WriteAttributes(COLORREF colorKey, int alpha, DWORD flags)
 {
     return CallText("SetLayeredWindowAttributes", {static_cast<long long>(colorKey), alpha, flags});
 }
-inline std::string IntoTopmostBand() { return CallText("SetWindowPos", {-1, 0, 0, 0, 0, 0x13}); }
-inline std::string OutOfTopmostBand() { return CallText("SetWindowPos", {-2, 0, 0, 0, 0, 0x13}); }
+// Posted to the window's thread (SWP_ASYNCWINDOWPOS), so a window that stops answering holds nothing.
+inline std::string IntoTopmostBand() { return CallText("SetWindowPos", {-1, 0, 0, 0, 0, 0x4013}); }
+inline std::string OutOfTopmostBand() { return CallText("SetWindowPos", {-2, 0, 0, 0, 0, 0x4013}); }
+// WM_NULL with SMTO_ABORTIFHUNG and the 200 ms bound: the window's thread answers before it is changed.
+inline std::string AnswersWithinBound() { return CallText("SendMessageTimeoutW", {WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200}); }
 inline std::string Redraw() { return CallText("RedrawWindow", {0, 0, 0x485}); }
 
 // Every call on `hwnd` from log index `from` on.

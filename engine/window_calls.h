@@ -1,0 +1,23 @@
+// Calls into another program's window that wait for its thread: each is bounded or made only after
+// the thread has answered, and what arrives while one waits is told apart from the call's own work.
+#pragma once
+#include "engine/tracked_windows.h"
+
+// A thread that answers a message later than this counts as not responding. A thread that pumps
+// answers WM_NULL within a millisecond; ten such waits fit the bound of an exit.
+const UINT ANSWER_BOUND_MS = 200;
+// Exit, logoff and "Reset all windows" end within this, however many windows don't answer.
+const DWORD RESTORE_ALL_BOUND_MS = 2000;
+
+extern const wchar_t TEXT_NOT_RESPONDING[];
+
+extern int g_callsWaiting;         // calls into other programs' windows now waiting for an answer
+extern DWORD g_restoreDeadline;    // GetTickCount by which the running restore of all windows ends
+extern bool g_restoreDeadlineSet;  // a restore of all windows is running
+
+bool WindowAnswers(HWND hwnd);
+bool SlotWindowAnswers(TrackedWindow *slot);
+void WriteSlotExStyle(TrackedWindow *slot, LONG exStyle);
+void MoveToBand(HWND hwnd, HWND band);
+bool BeginRestoreDeadline();
+void EndRestoreDeadline();

@@ -1,0 +1,67 @@
+// Window properties (SetPropW and its kin, also on other programs' windows) and EnumWindows.
+#include "desktop.h"
+
+namespace sim::detail {
+
+// A name is a string or, in the low word of the pointer, an atom.
+static std::wstring PropName(LPCWSTR name)
+{
+    uintptr_t value = reinterpret_cast<uintptr_t>(name);
+    if (value <= 0xFFFF) return L"#" + std::to_wstring(value);
+    return name;
+}
+
+}  // namespace sim::detail
+
+using namespace sim;
+using namespace sim::detail;
+
+BOOL WINAPI SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
+{
+    Log("SetPropW", hwnd, {Text(reinterpret_cast<uintptr_t>(name) > 0xFFFF ? name : L""), data});
+    WindowRec *w = FindOrFail(hwnd);
+    if (!w || !name) return FALSE;
+    w->props[PropName(name)] = data;
+    return TRUE;
+}
+
+HANDLE WINAPI GetPropW(HWND hwnd, LPCWSTR name)
+{
+    Log("GetPropW", hwnd, {Text(reinterpret_cast<uintptr_t>(name) > 0xFFFF ? name : L"")});
+    WindowRec *w = Find(hwnd);
+    if (!w || !name) return nullptr;
+    auto it = w->props.find(PropName(name));
+    return it == w->props.end() ? nullptr : it->second;
+}
+
+HANDLE WINAPI RemovePropW(HWND hwnd, LPCWSTR name)
+{
+    Log("RemovePropW", hwnd, {Text(reinterpret_cast<uintptr_t>(name) > 0xFFFF ? name : L"")});
+    WindowRec *w = Find(hwnd);
+    if (!w || !name) return nullptr;
+    auto it = w->props.find(PropName(name));
+    if (it == w->props.end()) return nullptr;
+    HANDLE data = it->second;
+    w->props.erase(it);
+    return data;
+}
+
+BOOL WINAPI EnumWindows(WNDENUMPROC enumProc, LPARAM lParam)
+{
+    Log("EnumWindows", nullptr, {reinterpret_cast<const void *>(enumProc), lParam});
+    std::vector<HWND> tops = D().zorder;  // windows made or destroyed meanwhile are not visited
+    for (HWND h : tops) {
+        if (Find(h) && h != D().desktopWindow && !enumProc(h, lParam)) return FALSE;
+    }
+    return TRUE;
+}
+
+namespace sim {
+
+std::map<std::wstring, HANDLE> PropsOf(HWND hwnd)
+{
+    WindowRec *w = Find(hwnd);
+    return w ? w->props : std::map<std::wstring, HANDLE>{};
+}
+
+}  // namespace sim
