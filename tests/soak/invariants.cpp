@@ -45,7 +45,7 @@ const std::set<std::wstring> &ProgramOsdTexts()
 {
     static const std::set<std::wstring> texts = [] {
         std::set<std::wstring> all = {L"Ghost mode off", L"Too many windows", L"This window draws its own transparency",
-                                      L"Can't change this window (admin program?)"};
+                                      L"Can't change this window (admin program?)", L"This window is not responding"};
         for (int p = 5; p <= 100; ++p) {
             all.insert(L"Opacity " + std::to_wstring(p) + L"%");
             all.insert(L"Opacity " + std::to_wstring(p) + L"%  (ghost)");

@@ -1,0 +1,341 @@
+// Windows whose thread is slow or does not answer, and messages that reach the program while one of
+// its calls into another program's window waits.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/identifiers.h"
+#include "engine/tracked_windows.h"
+#include "simwin/simwin.h"
+#include "tests/soak/invariants.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+const wchar_t NOT_RESPONDING[] = L"This window is not responding";
+const UINT CTRL_ALT = MOD_CONTROL | MOD_ALT;
+const POINT kLeftCentre = {500, 400};
+const POINT kRightCentre = {1400, 400};
+
+HWND CreateWindowAt(POINT centre, sim::WindowSpec shape = {})
+{
+    shape.rect = {centre.x - 300, centre.y - 200, centre.x + 300, centre.y + 200};
+    return sim::CreateForeignWindow(shape);
+}
+
+std::function<void()> Hotkey(HWND target, UINT vk)
+{
+    return [=] {
+        sim::SetForeground(target);
+        sim::PressHotkey(CTRL_ALT, vk);
+    };
+}
+
+std::function<void()> Wheel(POINT at, int delta)
+{
+    return [=] {
+        sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+        sim::TurnWheel(at, delta);
+        sim::ReleaseAllKeys();
+    };
+}
+
+struct Look {
+    LONG exStyle;
+    bool topmost;
+    BYTE alpha;
+    DWORD flags;
+    bool operator==(const Look &o) const
+    {
+        return exStyle == o.exStyle && topmost == o.topmost && alpha == o.alpha && flags == o.flags;
+    }
+};
+Look LookOf(HWND hwnd)
+{
+    sim::WindowView v = sim::Inspect(hwnd);
+    return {v.exStyle, v.topmost, v.layeredSet ? v.alpha : BYTE{0}, v.layeredSet ? v.layeredFlags : 0};
+}
+std::ostream &operator<<(std::ostream &out, const Look &l)
+{
+    return out << "exStyle " << std::hex << l.exStyle << std::dec << (l.topmost ? " topmost" : "") << " alpha "
+               << int(l.alpha) << " flags " << l.flags;
+}
+
+int PercentOf(HWND hwnd)
+{
+    const TrackedWindow *slot = FindTrackedWindow(hwnd);
+    return slot ? slot->opacityPercent : 0;
+}
+
+// ---- A request for a window that does not answer ------------------------------------------------
+
+struct RequestRow {
+    const char *name;
+    int answerDelayMs;   // from the request on
+    UINT hungForMs;      // how long it has not answered when the request comes
+    UINT before;         // hotkey given while it still answered, 0: none
+    UINT request;        // the hotkey given once it does not
+    uint64_t mostWaited;  // by the request, in virtual milliseconds
+};
+
+class RequestForAHungWindow : public SimTableTest<RequestRow> {};
+
+TEST_P(RequestForAHungWindow, ShowsTheTextChangesNothingAndTheNextWindowIsServedAtOnce)
+{
+    const RequestRow &row = GetParam();
+    HWND hung = CreateWindowAt(kLeftCentre);
+    HWND other = CreateWindowAt(kRightCentre);
+    sim::WindowView created = sim::Inspect(hung);
+    Look before{};
+    int percentBefore = 0;
+    uint64_t requested = 0, served = 0;
+    if (row.before)
+        sim::PushAction(Hotkey(hung, row.before));
+    sim::PushActions({[&] {
+                          sim::SetAnswerDelay(hung, row.answerDelayMs);
+                          sim::AdvanceClock(row.hungForMs);
+                      },
+                      [&] {
+                          before = LookOf(hung);
+                          percentBefore = PercentOf(hung);
+                          requested = sim::Now();
+                          Hotkey(hung, row.request)();
+                      },
+                      [&] {
+                          served = sim::Now();
+                          EXPECT_EQ(LastOsdText(), NOT_RESPONDING);
+                          EXPECT_EQ(LookOf(hung), before);
+                          EXPECT_EQ(PercentOf(hung), percentBefore) << "the slot is kept as it was";
+                          Wheel(kRightCentre, -120)();
+                      },
+                      [&] {
+                          EXPECT_EQ(sim::Now(), served) << "the other window waited for nothing";
+                          EXPECT_EQ(LastOsdText(), L"Opacity 95%");
+                          EXPECT_EQ(sim::Inspect(other).alpha, 242);
+                          sim::SetAnswerDelay(hung, 0);
+                      }});
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+    EXPECT_LE(served - requested, row.mostWaited);
+    for (const sim::WaitSeen &wait : sim::WaitsSeen()) {
+        SCOPED_TRACE(wait.call);
+        if (wait.target == hung && wait.waitedMs > 0) {
+            EXPECT_EQ(wait.call, "SendMessageTimeoutW") << "only the bounded check waits on it";
+        }
+    }
+    EXPECT_EQ(LookOf(hung), (Look{created.exStyle, created.topmost, 0, 0})) << "put back at the exit";
+    EXPECT_TRUE(sim::PropsOf(hung).empty());
+}
+
+const RequestRow kRequestRows[] = {
+    {"untracked_step_thread_never_answers", sim::kNeverAnswers, 0, 0, VK_NEXT, 200},
+    {"untracked_ghost_thread_answers_after_ten_seconds", 10000, 0, 0, VK_END, 200},
+    {"tracked_step_down", sim::kNeverAnswers, 0, VK_NEXT, VK_NEXT, 200},
+    {"tracked_step_up_to_solid", sim::kNeverAnswers, 0, VK_NEXT, VK_PRIOR, 200},
+    {"tracked_reset", sim::kNeverAnswers, 0, VK_NEXT, VK_HOME, 200},
+    {"ghost_off", sim::kNeverAnswers, 0, VK_END, VK_END, 200},
+    {"hung_for_six_seconds_given_up_at_once", sim::kNeverAnswers, 6000, VK_END, VK_NEXT, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RequestForAHungWindow, ::testing::ValuesIn(kRequestRows), RowName());
+
+// ---- Exit and logoff within 2 s however many windows hang ---------------------------------------
+
+enum class Ending { Close, MenuExit, Logoff, LogoffCancelled };
+struct EndingRow {
+    const char *name;
+    Ending ending;
+    int hung;  // of the twelve changed windows, these stop answering just before the end
+};
+
+class EndWithHungWindows : public SimTableTest<EndingRow> {};
+
+TEST_P(EndWithHungWindows, FinishesWithinTwoSecondsAndPutsBackEveryWindowThatAnswers)
+{
+    const EndingRow &row = GetParam();
+    std::vector<HWND> windows;
+    std::vector<Look> created;
+    for (int i = 0; i < 12; ++i) {
+        windows.push_back(CreateWindowAt({100 + 140 * i, 300 + 40 * i}));
+        created.push_back(LookOf(windows.back()));
+    }
+    for (size_t i = 0; i < windows.size(); ++i)
+        sim::PushAction(Hotkey(windows[i], i % 2 ? VK_END : VK_NEXT));
+    uint64_t began = 0, ended = 0;
+    sim::PushAction([&] {
+        for (int i = 0; i < row.hung; ++i)
+            sim::SetAnswerDelay(windows[i], sim::kNeverAnswers);
+        began = sim::Now();
+        switch (row.ending) {
+        case Ending::Close: sim::PostFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0); break;
+        case Ending::MenuExit:
+            sim::PushAction(sim::act::ChooseMenuItem(IDM_EXIT));
+            sim::ClickTrayIcon();
+            break;
+        case Ending::Logoff: sim::EndSession(false, ENDSESSION_LOGOFF); break;
+        case Ending::LogoffCancelled:
+            sim::EndSession(true, ENDSESSION_LOGOFF);
+            ended = sim::Now();
+            EXPECT_EQ(sim::SessionAnswers().at(0).answer, TRUE);
+            for (int i = 0; i < 12; ++i)
+                EXPECT_EQ(FindTrackedWindow(windows[i]) != nullptr, i < row.hung) << "window " << i;
+            for (HWND hwnd : windows)
+                sim::SetAnswerDelay(hwnd, 0);
+            sim::PostFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0);
+            break;
+        }
+    });
+    sim::ProgramResult result = sim::RunProgram();
+    if (row.ending != Ending::LogoffCancelled)
+        ended = sim::Now();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_LE(ended - began, 2000u);
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE("window " + std::to_string(i));
+        bool keptChanged = row.ending != Ending::LogoffCancelled && i < row.hung;
+        EXPECT_EQ(LookOf(windows[i]) == created[i], !keptChanged);
+        EXPECT_EQ(sim::PropsOf(windows[i]).empty(), !keptChanged) << "a window not put back keeps its stamp";
+    }
+}
+
+const EndingRow kEndingRows[] = {
+    {"close_one_hung", Ending::Close, 1},
+    {"close_twelve_hung", Ending::Close, 12},
+    {"menu_exit_five_hung", Ending::MenuExit, 5},
+    {"logoff_twelve_hung", Ending::Logoff, 12},
+    {"cancelled_logoff_twelve_hung_then_exit", Ending::LogoffCancelled, 12},
+    {"close_none_hung", Ending::Close, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, EndWithHungWindows, ::testing::ValuesIn(kEndingRows), RowName());
+
+// ---- Messages that arrive while a call waits -----------------------------------------------------
+
+// The case users met: a logoff query inside the slow style write of a step puts every window back,
+// and the step must not then finish its write on the freed slot.
+TEST(MessageInsideAWait, LogoffQueryInsideASlowStyleWriteLeavesTheWindowExactlyAsItWas)
+{
+    sim::ResetDesktop();
+    sim::WindowSpec shape;
+    shape.exStyle = WS_EX_LAYERED;
+    shape.alpha = 200;
+    shape.answerDelayMs = 10;  // answers the check, slowly
+    HWND slow = CreateWindowAt(kLeftCentre, shape);
+    Look created = LookOf(slow);
+    sim::PushActions({[&] {
+                          sim::PushInsideWait([] { sim::EndSession(true, ENDSESSION_LOGOFF); }, "SetWindowLongW", slow);
+                          Hotkey(slow, VK_NEXT)();
+                      },
+                      [&] {
+                          EXPECT_EQ(sim::PendingInsideWaits(), 0u);
+                          EXPECT_EQ(LookOf(slow), created) << "not left at alpha 186";
+                          EXPECT_EQ(FindTrackedWindow(slow), nullptr);
+                          EXPECT_TRUE(sim::PropsOf(slow).empty());
+                      }});
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+}
+
+struct InsideRow {
+    std::string name;
+    UINT message;  // sent to the main window inside the wait; 0: a logoff query that is cancelled
+    WPARAM wParam;
+    LPARAM lParam;
+    std::string call;  // the call whose wait it arrives in
+    UINT before;       // hotkey given first, 0: none
+    UINT command;      // the hotkey whose calls it arrives in
+};
+
+class MessageInsideAWaitTable : public SimTableTest<InsideRow> {};
+
+// Every window is either tracked with its true captured state or put back exactly, never changed and
+// untracked; no stamp is left on a window that is not tracked.
+TEST_P(MessageInsideAWaitTable, LeavesEveryWindowTrackedAsCapturedOrPutBack)
+{
+    const InsideRow &row = GetParam();
+    soak::InvariantChecker checker;
+    sim::WindowSpec layered;
+    layered.exStyle = WS_EX_LAYERED;
+    layered.alpha = 200;
+    HWND target = CreateWindowAt(kLeftCentre, layered);
+    checker.Adopt(target);
+    HWND other = CreateWindowAt(kRightCentre);
+    checker.Adopt(other);
+    auto check = [&] {
+        if (!sim::MenusShown().empty() && sim::MenusShown().back().open) {
+            sim::DismissMenu();
+            return;
+        }
+        soak::Expectations expected;
+        EXPECT_EQ(checker.CheckBetweenEvents(expected), "");
+        for (HWND hwnd : {target, other})
+            EXPECT_EQ(sim::PropsOf(hwnd).empty(), FindTrackedWindow(hwnd) == nullptr);
+    };
+    sim::PushAction(Wheel(kRightCentre, -120));
+    if (row.before)
+        sim::PushAction(Hotkey(target, row.before));
+    sim::PushActions({[&] {
+                          sim::PushInsideWait(
+                              [&] {
+                                  HWND main = MainWindow();
+                                  if (row.message == 0)
+                                      sim::EndSession(true, ENDSESSION_LOGOFF);
+                                  else if (row.message == 1)
+                                      sim::SendFromOtherProcess(main, sim::RegisteredMessage(L"TaskbarCreated"), 0, 0);
+                                  else if (row.message == 2)
+                                      sim::SendFromOtherProcess(main, WM_WHEEL_REQUEST, (WPARAM)target, -120);
+                                  else
+                                      sim::SendFromOtherProcess(main, row.message, row.wParam, row.lParam);
+                              },
+                              row.call, target);
+                          Hotkey(target, row.command)();
+                      },
+                      check, check, check});
+    sim::ProgramResult result = RunScenario({});
+    EXPECT_EQ(sim::PendingInsideWaits(), 0u) << "the message arrived inside the wait";
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(checker.CheckAllPutBack("after the exit", true), "");
+    for (HWND hwnd : {target, other})
+        EXPECT_TRUE(sim::PropsOf(hwnd).empty());
+}
+
+std::vector<InsideRow> InsideRows()
+{
+    struct Message {
+        const char *name;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Message messages[] = {
+        {"logoff", 0, 0, 0},
+        {"close", WM_CLOSE, 0, 0},
+        {"reset_all", WM_COMMAND, IDM_RESET_ALL, 0},
+        {"menu_exit", WM_COMMAND, IDM_EXIT, 0},
+        {"reset_slot_0", WM_COMMAND, IDM_RESET_WINDOW_BASE, 0},
+        {"reset_slot_1", WM_COMMAND, IDM_RESET_WINDOW_BASE + 1, 0},
+        {"sweep", WM_TIMER, TIMER_SWEEP, 0},
+        {"tray_click", WM_TRAY_CALLBACK, 1, WM_RBUTTONUP},
+        {"hotkey_ghost", WM_HOTKEY, HOTKEY_GHOST, 0},
+        {"hotkey_reset", WM_HOTKEY, HOTKEY_FULLY_SOLID, 0},
+        {"taskbar_created", 1, 0, 0},
+        {"wheel_request", 2, 0, 0},
+    };
+    struct Command {
+        const char *name;
+        UINT before, command;
+    };
+    const Command commands[] = {
+        {"step_untracked", 0, VK_NEXT},       {"step_tracked", VK_NEXT, VK_NEXT}, {"step_to_solid", VK_NEXT, VK_PRIOR},
+        {"ghost_on", 0, VK_END},              {"ghost_off", VK_END, VK_END},      {"reset", VK_NEXT, VK_HOME},
+    };
+    std::vector<InsideRow> rows;
+    for (const char *call : {"SendMessageTimeoutW", "SetWindowLongW"})
+        for (const Message &m : messages)
+            for (const Command &c : commands)
+                rows.push_back({std::string(m.name) + "_in_" + call + "_of_" + c.name, m.message, m.wParam, m.lParam,
+                                call, c.before, c.command});
+    return rows;
+}
+INSTANTIATE_TEST_SUITE_P(Rows, MessageInsideAWaitTable, ::testing::ValuesIn(InsideRows()), RowName());
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The captured state stamped on each changed window: put back by the next copy after a kill, by the
+// unhandled-exception filter on a crash, and never left after an orderly end.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/identifiers.h"
+#include "engine/tracked_windows.h"
+#include "simwin/simwin.h"
+#include "tests/support/program_memory.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+const UINT CTRL_ALT = MOD_CONTROL | MOD_ALT;
+const POINT kCentre = {500, 400};
+
+std::function<void()> Hotkey(HWND target, UINT vk, int times = 1)
+{
+    return [=] {
+        sim::SetForeground(target);
+        for (int i = 0; i < times; ++i)
+            sim::PressHotkey(CTRL_ALT, vk);
+    };
+}
+
+struct Look {
+    LONG exStyle;
+    bool topmost;
+    bool layeredSet;
+    BYTE alpha;
+    COLORREF colorKey;
+    DWORD flags;
+};
+Look LookOf(HWND hwnd)
+{
+    sim::WindowView v = sim::Inspect(hwnd);
+    // Without LWA_ALPHA the system ignores the alpha, and so does the program.
+    bool alpha = v.layeredSet && (v.layeredFlags & LWA_ALPHA);
+    return {v.exStyle, v.topmost, v.layeredSet, alpha ? v.alpha : BYTE{0}, v.layeredSet ? v.colorKey : 0,
+            v.layeredSet ? v.layeredFlags : 0};
+}
+std::string Text(const Look &l)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "exStyle %#lx%s, %s alpha %d key %#lx flags %lu", (unsigned long)l.exStyle,
+                  l.topmost ? " topmost" : "", l.layeredSet ? "attributes" : "no attributes", l.alpha,
+                  (unsigned long)l.colorKey, (unsigned long)l.flags);
+    return text;
+}
+
+// Runs one copy of the program to the end of its actions, then a fresh process for the next copy.
+sim::ProgramResult RunCopy(std::vector<std::function<void()>> actions)
+{
+    for (auto &action : actions)
+        sim::PushAction(action);
+    sim::ProgramResult result = sim::RunProgram();
+    ForgetProgramMemory();
+    return result;
+}
+
+struct KilledRow {
+    const char *name;
+    sim::WindowSpec shape;
+    std::vector<UINT> keys;  // what the killed copy did to it
+};
+
+sim::WindowSpec Shape(LONG exStyle, BYTE alpha = 255, DWORD flags = LWA_ALPHA, COLORREF key = 0)
+{
+    sim::WindowSpec shape;
+    shape.rect = {kCentre.x - 300, kCentre.y - 200, kCentre.x + 300, kCentre.y + 200};
+    shape.exStyle = exStyle;
+    shape.alpha = alpha;
+    shape.layeredFlags = flags;
+    shape.colorKey = key;
+    return shape;
+}
+
+class KilledCopy : public SimTableTest<KilledRow> {};
+
+// The next start finds the stamp before it touches anything, puts the window back exactly and
+// removes the stamp; its own reset and ghost toggle then start from the true original.
+TEST_P(KilledCopy, NextStartPutsTheWindowBackFromItsStampBeforeAnythingElse)
+{
+    const KilledRow &row = GetParam();
+    HWND hwnd = sim::CreateForeignWindow(row.shape);
+    std::string created = Text(LookOf(hwnd));
+    std::vector<std::function<void()>> first;
+    for (UINT vk : row.keys)
+        first.push_back(Hotkey(hwnd, vk));
+    first.push_back([&] {
+        EXPECT_NE(Text(LookOf(hwnd)), created) << "the copy changed it";
+        EXPECT_FALSE(sim::PropsOf(hwnd).empty());
+        sim::KillProgram();
+    });
+    EXPECT_TRUE(RunCopy(first).killed);
+    EXPECT_NE(Text(LookOf(hwnd)), created) << "a kill puts nothing back";
+
+    sim::ClearCallLog();
+    std::vector<std::function<void()>> second = {
+        [&] {
+            EXPECT_EQ(Text(LookOf(hwnd)), created);
+            EXPECT_TRUE(sim::PropsOf(hwnd).empty());
+            int enumerated = sim::FindCall("EnumWindows");
+            ASSERT_GE(enumerated, 0);
+            for (const char *later : {"CreateWindowExW", "SetWindowsHookExW", "RegisterHotKey"})
+                EXPECT_LT(enumerated, sim::FindCall(later)) << later;
+        },
+        Hotkey(hwnd, VK_END),
+        [&] {
+            const TrackedWindow *slot = FindTrackedWindow(hwnd);
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(slot->savedExStyle, row.shape.exStyle) << "captured as it was before the killed copy";
+            EXPECT_TRUE(sim::Inspect(hwnd).topmost);
+        },
+        Hotkey(hwnd, VK_HOME),
+        [&] {
+            EXPECT_EQ(Text(LookOf(hwnd)), created);
+            EXPECT_TRUE(sim::PropsOf(hwnd).empty());
+        },
+        ExitProgram()};
+    EXPECT_EQ(RunCopy(second).exitCode, 0);
+    EXPECT_EQ(Text(LookOf(hwnd)), created);
+}
+
+const KilledRow kKilledRows[] = {
+    {"plain_at_80", Shape(0), {VK_NEXT, VK_NEXT, VK_NEXT, VK_NEXT}},
+    {"plain_ghost", Shape(0), {VK_END}},
+    {"plain_ghost_then_stepped", Shape(0), {VK_END, VK_NEXT, VK_PRIOR, VK_PRIOR}},
+    {"ghost_then_off", Shape(0), {VK_END, VK_END}},
+    {"layered_alpha_200", Shape(WS_EX_LAYERED, 200), {VK_NEXT}},
+    {"layered_alpha_0_ghost", Shape(WS_EX_LAYERED, 0), {VK_END}},
+    {"colour_key_only", Shape(WS_EX_LAYERED, 77, LWA_COLORKEY, RGB(255, 0, 255)), {VK_NEXT}},
+    {"colour_key_alpha_click_through_ghost",
+     Shape(WS_EX_LAYERED | WS_EX_TRANSPARENT, 128, LWA_ALPHA | LWA_COLORKEY, RGB(1, 2, 3)), {VK_END}},
+    {"click_through_not_layered", Shape(WS_EX_TRANSPARENT), {VK_NEXT, VK_END}},
+    {"topmost_ghost", Shape(WS_EX_TOPMOST), {VK_END}},
+    {"other_bits_kept", Shape(WS_EX_TOOLWINDOW | WS_EX_APPWINDOW), {VK_END}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, KilledCopy, ::testing::ValuesIn(kKilledRows), RowName());
+
+using Stamps = SimTest;
+
+TEST_F(Stamps, CrashPutsWindowsBackThroughTheExceptionFilter)
+{
+    HWND seeThrough = sim::CreateForeignWindow(Shape(0));
+    HWND ghost = sim::CreateForeignWindow(Shape(WS_EX_LAYERED, 200));
+    std::string created[] = {Text(LookOf(seeThrough)), Text(LookOf(ghost))};
+    sim::ProgramResult result = RunCopy({Hotkey(seeThrough, VK_NEXT, 3), Hotkey(ghost, VK_END), [] {
+                                             sim::ClearCallLog();
+                                             sim::CrashProgram();
+                                         }});
+    EXPECT_TRUE(result.killed);
+    EXPECT_GE(sim::CountCalls("SetWindowLongW"), 2) << "the filter ran";
+    EXPECT_EQ(Text(LookOf(seeThrough)), created[0]);
+    EXPECT_EQ(Text(LookOf(ghost)), created[1]);
+    EXPECT_TRUE(sim::PropsOf(seeThrough).empty());
+    EXPECT_TRUE(sim::PropsOf(ghost).empty());
+}
+
+// Hung at the exit, so it keeps its stamp; hung still at the next start, then answering: the
+// sweep puts it back, and a request that comes first captures it as it was before either copy.
+TEST_F(Stamps, WindowHungAtExitAndStartIsPutBackOnceItAnswers)
+{
+    struct Row {
+        const char *name;
+        bool requestBeforeSweep;
+    };
+    for (const Row &row : {Row{"put back by the sweep", false}, Row{"stepped before the sweep", true}}) {
+        SCOPED_TRACE(row.name);
+        sim::ResetDesktop();
+        HWND hwnd = sim::CreateForeignWindow(Shape(WS_EX_LAYERED, 200));
+        std::string created = Text(LookOf(hwnd));
+        EXPECT_EQ(RunCopy({Hotkey(hwnd, VK_END), [&] { sim::SetAnswerDelay(hwnd, sim::kNeverAnswers); },
+                           ExitProgram()})
+                      .exitCode,
+                  0);
+        std::string ghost = Text(LookOf(hwnd));
+        EXPECT_NE(ghost, created);
+        EXPECT_FALSE(sim::PropsOf(hwnd).empty());
+
+        std::vector<std::function<void()>> second = {
+            [&] {
+                EXPECT_EQ(Text(LookOf(hwnd)), ghost) << "still hung: left alone";
+                sim::SetAnswerDelay(hwnd, 0);
+            }};
+        if (row.requestBeforeSweep) {
+            second.push_back(Hotkey(hwnd, VK_NEXT));
+            second.push_back([&] {
+                const TrackedWindow *slot = FindTrackedWindow(hwnd);
+                ASSERT_NE(slot, nullptr);
+                EXPECT_EQ(slot->savedAlpha, 200);
+                EXPECT_EQ(slot->wasTopmost, 0u);
+                EXPECT_EQ(slot->ghost, 0u);
+                EXPECT_EQ(slot->opacityPercent, 73) << "78, its own alpha, less 5";
+                EXPECT_FALSE(sim::Inspect(hwnd).topmost);
+                EXPECT_EQ(LastOsdText(), L"Opacity 73%");
+            });
+            second.push_back(Hotkey(hwnd, VK_HOME));
+        } else {
+            second.push_back(sim::act::AdvanceClock(SWEEP_INTERVAL_MS));
+        }
+        second.push_back([&] {
+            EXPECT_EQ(Text(LookOf(hwnd)), created);
+            EXPECT_TRUE(sim::PropsOf(hwnd).empty());
+        });
+        second.push_back(ExitProgram());
+        EXPECT_EQ(RunCopy(second).exitCode, 0);
+    }
+}
+
+}  // namespace
