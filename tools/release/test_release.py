@@ -96,8 +96,8 @@ class ReleaseTest(unittest.TestCase):
 
     def test_builds_in_another_folder_at_another_time_are_the_same_bytes(self):
         second = export_commit(self.tmp / "second-checkout" / "deeper" / "src")
-        # Years later, at the other end of the world's time zones, with a tighter umask.
-        later = ["env", "TZ=Pacific/Kiritimati", "faketime", "-f", "@2031-03-04 05:06:07",
+        # Years later, fourteen hours east of UTC (a POSIX zone, no tzdata needed), a tighter umask.
+        later = ["env", "TZ=KIRI-14", "faketime", "-f", "@2031-03-04 05:06:07",
                  "bash", "-c", 'umask 077 && exec "$@"', "-"]
         for preset in PRESETS:
             with self.subTest(preset=preset):
