@@ -10,8 +10,13 @@
 #include "engine/tracked_windows.h"
 
 static const wchar_t PRODUCT_NAME[] = L"Halvane";
-
-const wchar_t HELP_TEXT[] =
+static const wchar_t TEXT_WELCOME_TITLE[] = L"Halvane is running";
+static const wchar_t TEXT_WELCOME[] = L"Hold Ctrl+Shift and scroll over any window to make it "
+                                      L"see-through. Right-click this icon for more.";
+static const wchar_t TEXT_HOTKEYS_TAKEN[] = L"Some Ctrl+Alt shortcuts are taken by another program. "
+                                            L"Ctrl+Shift+scroll still works.";
+static const wchar_t TEXT_HELP_CAPTION[] = L"How to use Halvane";
+static const wchar_t TEXT_HELP[] =
     L"Change how see-through a window is:\n"
     L"    Hold Ctrl+Shift and scroll the mouse wheel over any window.\n"
     L"    Scroll down for more see-through, up for more solid.\n"
@@ -64,11 +69,9 @@ void ShowBalloon(const wchar_t *title, const wchar_t *text)
 void ShowStartupNotice(bool firstRun, bool hotkeysRegistered)
 {
     if (firstRun)
-        ShowBalloon(L"Halvane is running", L"Hold Ctrl+Shift and scroll over any window to make it "
-                                           L"see-through. Right-click this icon for more.");
+        ShowBalloon(TEXT_WELCOME_TITLE, TEXT_WELCOME);
     else if (!hotkeysRegistered)
-        ShowBalloon(PRODUCT_NAME, L"Some Ctrl+Alt shortcuts are taken by another program. "
-                                  L"Ctrl+Shift+scroll still works.");
+        ShowBalloon(PRODUCT_NAME, TEXT_HOTKEYS_TAKEN);
 }
 
 static int AppendWindowItems(HMENU menu)
@@ -140,7 +143,7 @@ void HandleMenuCommand(UINT id)
         SetAutostart(!IsAutostartEnabled());
         break;
     case IDM_HOW_TO_USE:
-        MessageBoxW(NULL, HELP_TEXT, L"How to use Halvane", MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(NULL, TEXT_HELP, TEXT_HELP_CAPTION, MB_OK | MB_ICONINFORMATION);
         break;
     case IDM_EXIT:
         DestroyWindow(g_mainWindow);

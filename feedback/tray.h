@@ -2,8 +2,6 @@
 #pragma once
 #include <windows.h>
 
-extern const wchar_t HELP_TEXT[];
-
 BOOL AddTrayIcon();
 void RemoveTrayIcon();
 void ShowBalloon(const wchar_t *title, const wchar_t *text);

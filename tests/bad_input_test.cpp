@@ -8,7 +8,7 @@
 #include "app/identifiers.h"
 #include "app/registry_settings.h"
 #include "simwin/simwin.h"
-#include "support/scenario.h"
+#include "tests/support/scenario.h"
 
 namespace {
 

@@ -14,12 +14,13 @@
 #include "engine/tracked_windows.h"
 #include "feedback/osd.h"
 #include "tests/support/engine_windows.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
-const wchar_t CANT_CHANGE[] = L"Can't change this window (admin program?)";
-const wchar_t OWN_TRANSPARENCY[] = L"This window draws its own transparency";
+const wchar_t *const CANT_CHANGE = program_text::TEXT_CANT_CHANGE;
+const wchar_t *const OWN_TRANSPARENCY = program_text::TEXT_DRAWS_OWN_TRANSPARENCY;
 
 // The engine with the OSD it reports to, as start-up leaves them.
 class OpacityCommands : public EngineTest {
@@ -425,8 +426,8 @@ TEST_F(OpacityCommands, FullTableRefusesNewWindowsOnly)
         bool changes;
     };
     const std::vector<Row> rows = {
-        {"new window, step", [&] { StepOpacity(newcomer, -5); }, newcomer, L"Too many windows", false},
-        {"new window, ghost", [&] { ToggleGhostMode(newcomer); }, newcomer, L"Too many windows", false},
+        {"new window, step", [&] { StepOpacity(newcomer, -5); }, newcomer, program_text::TEXT_TOO_MANY_WINDOWS, false},
+        {"new window, ghost", [&] { ToggleGhostMode(newcomer); }, newcomer, program_text::TEXT_TOO_MANY_WINDOWS, false},
         {"new window, reset needs no slot", [&] { ResetToSolid(newcomer); }, newcomer, L"Opacity 100%", false},
         {"per-pixel window", [&] { StepOpacity(perPixel, -5); }, perPixel, OWN_TRANSPARENCY, false},
         {"tracked window, step", [&] { StepOpacity(tracked[3], -5); }, tracked[3], L"Opacity 95%", true},

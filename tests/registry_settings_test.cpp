@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/registry_settings.h"
-#include "support/call_order.h"
-#include "support/registry_log.h"
-#include "support/scenario.h"
+#include "tests/support/call_order.h"
+#include "tests/support/registry_log.h"
+#include "tests/support/scenario.h"
 
 namespace {
 

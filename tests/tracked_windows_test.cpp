@@ -9,6 +9,7 @@
 #include "engine/opacity_commands.h"
 #include "engine/tracked_windows.h"
 #include "tests/support/engine_windows.h"
+#include "tests/support/program_texts.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(TrackedWindowCapture, UnreadableAttributesAreRefusedBeforeTheTableIsFull)
 
             const wchar_t *errorText = NOT_SET;
             EXPECT_EQ(AcquireTrackedWindow(hwnd, &errorText), nullptr);
-            EXPECT_STREQ(errorText, L"This window draws its own transparency");
+            EXPECT_STREQ(errorText, program_text::TEXT_DRAWS_OWN_TRANSPARENCY);
             EXPECT_EQ(SlotsInUse(), full ? MAX_TRACKED_WINDOWS : 0);
             EXPECT_EQ(FindTrackedWindow(hwnd), nullptr);
             EXPECT_EQ(WritesOn(hwnd), std::vector<std::string>{});
@@ -149,7 +150,7 @@ TEST_F(TrackedWindowCapture, FullTableRefusesNewWindowsAndLowestFreeSlotIsTakenN
 
     const wchar_t *errorText = NOT_SET;
     EXPECT_EQ(AcquireTrackedWindow(newcomer, &errorText), nullptr);
-    EXPECT_STREQ(errorText, L"Too many windows");
+    EXPECT_STREQ(errorText, program_text::TEXT_TOO_MANY_WINDOWS);
     EXPECT_EQ(WritesOn(newcomer), std::vector<std::string>{});
 
     errorText = NOT_SET;
@@ -165,7 +166,7 @@ TEST_F(TrackedWindowCapture, FullTableRefusesNewWindowsAndLowestFreeSlotIsTakenN
 
     HWND third = sim::CreateForeignWindow(PlainWindow());
     EXPECT_EQ(AcquireTrackedWindow(third, &errorText), nullptr);
-    EXPECT_STREQ(errorText, L"Too many windows");
+    EXPECT_STREQ(errorText, program_text::TEXT_TOO_MANY_WINDOWS);
 }
 
 TEST_F(TrackedWindowCapture, KnownWindowGetsItsSlotBackUnchanged)

@@ -9,42 +9,15 @@
 #include <vector>
 
 #include "engine/tracked_windows.h"
-#include "support/call_order.h"
-#include "support/registry_log.h"
-#include "support/scenario.h"
+#include "tests/support/call_order.h"
+#include "tests/support/program_texts.h"
+#include "tests/support/registry_log.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
 const UINT kCtrlAlt = MOD_CONTROL | MOD_ALT;
 const UINT kTrayCallback = WM_APP + 1;
-
-const std::wstring kWelcomeTitle = L"Halvane is running";
-const std::wstring kWelcomeText =
-    L"Hold Ctrl+Shift and scroll over any window to make it see-through. Right-click this icon for more.";
-const std::wstring kConflictTitle = L"Halvane";
-const std::wstring kConflictText =
-    L"Some Ctrl+Alt shortcuts are taken by another program. Ctrl+Shift+scroll still works.";
-
-const std::vector<std::wstring> kHelpLines = {
-    L"Change how see-through a window is:",
-    L"    Hold Ctrl+Shift and scroll the mouse wheel over any window.",
-    L"    Scroll down for more see-through, up for more solid.",
-    L"",
-    L"Keyboard (works on the active window):",
-    L"    Ctrl+Alt+Page Down    more see-through",
-    L"    Ctrl+Alt+Page Up      more solid",
-    L"    Ctrl+Alt+Home         back to fully solid",
-    L"    Ctrl+Alt+End          ghost mode on or off",
-    L"",
-    L"Ghost mode keeps the window on top of everything and lets your",
-    L"clicks pass straight through it to whatever is underneath.",
-    L"To turn ghost mode off, click the window's taskbar button so it",
-    L"becomes active, then press Ctrl+Alt+End again. You can also pick",
-    L"the window from the Halvane tray menu to reset it.",
-    L"",
-    L"Windows can go as low as 5% opacity.",
-    L"Exiting Halvane puts every window back to normal.",
-};
 
 // ---- Script pieces ------------------------------------------------------------------------------
 
@@ -313,8 +286,8 @@ TEST_P(StartupBalloonTest, AtMostOneBalloonPerStart)
     }
 }
 
-const ExpectedBalloon kWelcome = {kWelcomeTitle, kWelcomeText};
-const ExpectedBalloon kConflict = {kConflictTitle, kConflictText};
+const ExpectedBalloon kWelcome = {program_text::TEXT_WELCOME_TITLE, program_text::TEXT_WELCOME};
+const ExpectedBalloon kConflict = {L"Halvane", program_text::TEXT_HOTKEYS_TAKEN};
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, StartupBalloonTest,
@@ -805,17 +778,12 @@ TEST_F(TrayTest, HowToUseShowsTheHelpWhileTheProgramKeepsWorking)
          },
          sim::act::CloseMessageBox()});
 
-    std::wstring help;
-    for (size_t i = 0; i < kHelpLines.size(); ++i)
-        help += (i ? L"\n" : L"") + kHelpLines[i];
-    ASSERT_EQ(kHelpLines.size(), 18u);
-    ASSERT_EQ(help.size(), 760u);
     ASSERT_EQ(sim::MessageBoxesShown().size(), 2u);
     for (const sim::MessageBoxShown &box : sim::MessageBoxesShown()) {
         EXPECT_EQ(box.owner, nullptr);
-        EXPECT_EQ(box.text, help);
+        EXPECT_EQ(box.text, program_text::TEXT_HELP);
         EXPECT_EQ(box.text.find(L'\r'), std::wstring::npos);
-        EXPECT_EQ(box.caption, L"How to use Halvane");
+        EXPECT_EQ(box.caption, program_text::TEXT_HELP_CAPTION);
         EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
         EXPECT_FALSE(box.open);
     }

@@ -4,30 +4,10 @@ nothing changes and nothing stays in its table."""
 from cases_opacity import CTRL_SHIFT, check_no_wheel_message
 from osd import check_osd_shows
 from runner import case, check_equal, wait_until
+from texts import TEXT
 
-PER_PIXEL = "This window draws its own transparency"
-REFUSED = "Can't change this window (admin program?)"
-
-HELP_TEXT = "\n".join([
-    "Change how see-through a window is:",
-    "    Hold Ctrl+Shift and scroll the mouse wheel over any window.",
-    "    Scroll down for more see-through, up for more solid.",
-    "",
-    "Keyboard (works on the active window):",
-    "    Ctrl+Alt+Page Down    more see-through",
-    "    Ctrl+Alt+Page Up      more solid",
-    "    Ctrl+Alt+Home         back to fully solid",
-    "    Ctrl+Alt+End          ghost mode on or off",
-    "",
-    "Ghost mode keeps the window on top of everything and lets your",
-    "clicks pass straight through it to whatever is underneath.",
-    "To turn ghost mode off, click the window's taskbar button so it",
-    "becomes active, then press Ctrl+Alt+End again. You can also pick",
-    "the window from the Halvane tray menu to reset it.",
-    "",
-    "Windows can go as low as 5% opacity.",
-    "Exiting Halvane puts every window back to normal.",
-])
+PER_PIXEL = TEXT["TEXT_DRAWS_OWN_TRANSPARENCY"]
+REFUSED = TEXT["TEXT_CANT_CHANGE"]
 
 
 REFUSAL_ROWS = [
@@ -71,9 +51,10 @@ def hotkeys_leave_halvanes_own_help_box_alone(t):
     t.halvane.open_menu()
     t.halvane.choose("how_to_use")
     box = wait_until(lambda: [w for w in t.halvane.own_windows("#32770") if w["visible"]], "the help box")[0]
-    check_equal((box["title"], box["text"]), ("How to use Halvane", HELP_TEXT), "the help box's caption and text")
+    check_equal((box["title"], box["text"]), (TEXT["TEXT_HELP_CAPTION"], TEXT["TEXT_HELP"]),
+                "the help box's caption and text")
     osd_before = t.halvane.osd()["rect"]
-    t.desktop.focus(wait_until(lambda: t.desktop.visible_x_window("How to use Halvane"), "the box on the screen"))
+    t.desktop.focus(wait_until(lambda: t.desktop.visible_x_window(TEXT["TEXT_HELP_CAPTION"]), "the box on the screen"))
     wait_until(lambda: t.helper.call("foreground")["hwnd"] == box["hwnd"], "the help box in the foreground")
     t.desktop.key("ctrl+alt+Next")
     t.desktop.key("ctrl+alt+End")

@@ -8,10 +8,11 @@ import win32
 from cases_opacity import see_through
 from runner import case, check, check_equal, wait_for_state, wait_until
 from scene import SETTINGS_KEY
+from texts import TEXT
 
 RUN_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run"
-WELCOME = "Hold Ctrl+Shift and scroll over any window to make it see-through. Right-click this icon for more."
-CONFLICT = "Some Ctrl+Alt shortcuts are taken by another program. Ctrl+Shift+scroll still works."
+WELCOME = TEXT["TEXT_WELCOME"]
+CONFLICT = TEXT["TEXT_HOTKEYS_TAKEN"]
 BARRIER = "The helper's own balloon"
 
 

@@ -6,6 +6,7 @@
 #include "app/identifiers.h"
 #include "engine/tracked_windows.h"
 #include "simwin/simwin.h"
+#include "tests/support/program_texts.h"
 
 namespace soak {
 
@@ -44,8 +45,9 @@ std::string WindowName(HWND hwnd)
 const std::set<std::wstring> &ProgramOsdTexts()
 {
     static const std::set<std::wstring> texts = [] {
-        std::set<std::wstring> all = {L"Ghost mode off", L"Too many windows", L"This window draws its own transparency",
-                                      L"Can't change this window (admin program?)", L"This window is not responding"};
+        std::set<std::wstring> all = {L"Ghost mode off", program_text::TEXT_TOO_MANY_WINDOWS,
+                                      program_text::TEXT_DRAWS_OWN_TRANSPARENCY, program_text::TEXT_CANT_CHANGE,
+                                      program_text::TEXT_NOT_RESPONDING};
         for (int p = 5; p <= 100; ++p) {
             all.insert(L"Opacity " + std::to_wstring(p) + L"%");
             all.insert(L"Opacity " + std::to_wstring(p) + L"%  (ghost)");
