@@ -43,6 +43,11 @@ void ResetForRow()
     sim::SetModulePath(kModulePath);
 }
 
+std::function<void()> FlagStoredAs(DWORD type, std::vector<BYTE> data)
+{
+    return [=] { sim::SetRegValue(kSettingsKey, kFlag, sim::RegValue{type, data}); };
+}
+
 }  // namespace
 
 // ---- First-run flag -----------------------------------------------------------------------------
@@ -56,6 +61,7 @@ struct FirstRunCase {
     std::vector<std::wstring> changes;  // over all the calls
 };
 
+// Only a REG_DWORD of 4 bytes counts; any other value is a first run and is replaced by 1.
 TEST_F(RegistrySettingsTest, FirstRunFlagIsStoredOnceAndThenRemembered)
 {
     const std::vector<std::wstring> storeOnce = {kCreateSettings, kSetFlag};
@@ -72,11 +78,19 @@ TEST_F(RegistrySettingsTest, FirstRunFlagIsStoredOnceAndThenRemembered)
         // data of a refused type).
         {"flag stored as REG_SZ", [] { sim::SetRegString(kSettingsKey, kFlag, L"1"); }, {true, false},
          StoredDword(1), true, storeOnce},
-        {"flag stored as REG_BINARY holding 7",
-         [] { sim::SetRegValue(kSettingsKey, kFlag, sim::RegValue{REG_BINARY, {7, 0, 0, 0}}); }, {true, false},
+        {"flag stored as REG_BINARY holding 7", FlagStoredAs(REG_BINARY, {7, 0, 0, 0}), {true, false},
          StoredDword(1), true, storeOnce},
-        {"flag stored as a REG_DWORD of 2 bytes",
-         [] { sim::SetRegValue(kSettingsKey, kFlag, sim::RegValue{REG_DWORD, {7, 0}}); }, {true, false},
+        {"flag stored as a REG_DWORD of 2 bytes", FlagStoredAs(REG_DWORD, {7, 0}), {true, false}, StoredDword(1),
+         true, storeOnce},
+        {"flag stored as a REG_DWORD of 8 bytes", FlagStoredAs(REG_DWORD, {1, 0, 0, 0, 0, 0, 0, 0}), {true, false},
+         StoredDword(1), true, storeOnce},
+        {"flag stored as a REG_DWORD of no bytes", FlagStoredAs(REG_DWORD, {}), {true, false}, StoredDword(1), true,
+         storeOnce},
+        {"flag stored as a REG_BINARY of no bytes", FlagStoredAs(REG_BINARY, {}), {true, false}, StoredDword(1),
+         true, storeOnce},
+        {"flag stored as REG_QWORD 1", FlagStoredAs(REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}), {true, false},
+         StoredDword(1), true, storeOnce},
+        {"flag stored as an empty REG_SZ", [] { sim::SetRegString(kSettingsKey, kFlag, L""); }, {true, false},
          StoredDword(1), true, storeOnce},
         {"flag 1 that cannot be read",
          [] {
