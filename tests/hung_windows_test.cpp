@@ -11,11 +11,12 @@
 #include "engine/tracked_windows.h"
 #include "simwin/simwin.h"
 #include "tests/soak/invariants.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
-const wchar_t NOT_RESPONDING[] = L"This window is not responding";
+const wchar_t *const NOT_RESPONDING = program_text::TEXT_NOT_RESPONDING;
 const UINT CTRL_ALT = MOD_CONTROL | MOD_ALT;
 const POINT kLeftCentre = {500, 400};
 const POINT kRightCentre = {1400, 400};
