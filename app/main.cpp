@@ -150,7 +150,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     g_instance = instance;
     // No namespace prefix: one copy per logon session.
     HANDLE mutex = CreateMutexW(NULL, TRUE, L"Halvane_SingleInstance_Mutex");
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    // The mutex of a copy that runs with higher rights exists but may not be opened from here.
+    DWORD mutexError = GetLastError();
+    if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED)) {
         MessageBoxW(NULL, L"Halvane is already running. Look for its icon in the system tray.",
                     L"Halvane", MB_ICONINFORMATION);
         return 0;

@@ -11,6 +11,11 @@ static const wchar_t TEXT_FULLY_SOLID[] = L"Opacity 100%";
 static const int MIN_OPACITY_PERCENT = 5;
 static const int GHOST_MAX_OPACITY_PERCENT = 60;
 
+// The desktop background and the taskbars: ghost mode on a taskbar would hide the tray icon
+// that turns it off.
+static const wchar_t *const REFUSED_CLASSES[] = {L"Progman", L"WorkerW", L"Shell_TrayWnd",
+                                                 L"Shell_SecondaryTrayWnd"};
+
 bool IsEligibleTarget(HWND hwnd)
 {
     if (!hwnd || !IsWindow(hwnd))
@@ -23,31 +28,39 @@ bool IsEligibleTarget(HWND hwnd)
     wchar_t className[64];
     if (GetClassNameW(hwnd, className, 64) == 0)
         return false;
-    return wcscmp(className, L"Progman") != 0 && wcscmp(className, L"WorkerW") != 0;
+    for (const wchar_t *refused : REFUSED_CLASSES) {
+        if (wcscmp(className, refused) == 0)
+            return false;
+    }
+    return true;
 }
 
-void ApplyOpacity(TrackedWindow *slot)
+// False when the attributes were not written: a program with higher rights refuses them.
+bool ApplyOpacity(TrackedWindow *slot)
 {
-    LONG exStyle = GetWindowLongW(slot->hwnd, GWL_EXSTYLE) | WS_EX_LAYERED;
+    LONG current = GetWindowLongW(slot->hwnd, GWL_EXSTYLE);
+    LONG exStyle = current | WS_EX_LAYERED;
     if (slot->ghost)
         exStyle |= WS_EX_TRANSPARENT;
     else
         exStyle = (exStyle & ~WS_EX_TRANSPARENT) | (slot->savedExStyle & WS_EX_TRANSPARENT);
-    WriteSlotExStyle(slot, exStyle);
+    if (exStyle != current)
+        WriteSlotExStyle(slot, exStyle);
     if (slot->restoreAsked)
-        return;
+        return false;
 
     DWORD flags = LWA_ALPHA;
     if (slot->wasLayered && (slot->savedLayeredFlags & LWA_COLORKEY))
         flags |= LWA_COLORKEY;
-    SetLayeredWindowAttributes(slot->hwnd, slot->savedColorKey,
-                               AlphaFromPercent(slot->opacityPercent), flags);
+    return SetLayeredWindowAttributes(slot->hwnd, slot->savedColorKey,
+                                      AlphaFromPercent(slot->opacityPercent), flags) != FALSE;
 }
 
-// A window of a program with higher rights ignores the style write without an error.
-static bool ChangeTookEffect(TrackedWindow *slot)
+// A window of a program with higher rights ignores the style write without an error, or refuses
+// the attributes: the slot goes without putting anything back.
+static bool ChangeTookEffect(TrackedWindow *slot, bool attributesWritten)
 {
-    if (GetWindowLongW(slot->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED)
+    if (attributesWritten && (GetWindowLongW(slot->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED))
         return true;
     RemoveStamp(slot->hwnd);
     slot->inUse = 0;
@@ -87,6 +100,26 @@ static TrackedWindow *TakeTargetSlot(HWND target)
     return slot;
 }
 
+static void ShowOpacity(HWND target, int percent, UINT ghost)
+{
+    wchar_t text[64];
+    if (ghost)
+        swprintf(text, 64, L"Opacity %d%%  (ghost)", percent);
+    else
+        swprintf(text, 64, L"Opacity %d%%", percent);
+    ShowOsd(target, text);
+}
+
+// Back as captured, so the OSD shows the window's own alpha: 78% for one that had 200.
+static void PutBackAndShow(HWND target, TrackedWindow *slot)
+{
+    int percent = PercentFromAlpha(slot->savedAlpha);
+    if (RestoreTrackedWindow(slot))
+        ShowOpacity(target, percent, 0);
+    else
+        ShowOsd(target, TEXT_NOT_RESPONDING);
+}
+
 void StepOpacity(HWND target, int deltaPercent)
 {
     TrackedWindow *slot = TakeTargetSlot(target);
@@ -101,25 +134,20 @@ void StepOpacity(HWND target, int deltaPercent)
         wanted = 100;
         if (!slot->ghost) {
             slot->opacityPercent = 100;
-            ShowOsd(target, RestoreTrackedWindow(slot) ? TEXT_FULLY_SOLID : TEXT_NOT_RESPONDING);
+            PutBackAndShow(target, slot);
             return;
         }
     }
     slot->opacityPercent = (int)wanted;
 
-    ApplyOpacity(slot);
+    bool written = ApplyOpacity(slot);
     if (PutBackIfAsked(slot))
         return;
-    if (!ChangeTookEffect(slot)) {
+    if (!ChangeTookEffect(slot, written)) {
         ShowOsd(target, TEXT_CANT_CHANGE);
         return;
     }
-    wchar_t text[64];
-    if (slot->ghost)
-        swprintf(text, 64, L"Opacity %d%%  (ghost)", slot->opacityPercent);
-    else
-        swprintf(text, 64, L"Opacity %d%%", slot->opacityPercent);
-    ShowOsd(target, text);
+    ShowOpacity(target, slot->opacityPercent, slot->ghost);
 }
 
 void ResetToSolid(HWND target)
@@ -130,11 +158,10 @@ void ResetToSolid(HWND target)
     TrackedWindow stamped;
     if (!slot && ReadStamp(target, &stamped))
         slot = &stamped;  // left changed by an earlier copy
-    if (slot && !RestoreTrackedWindow(slot)) {
-        ShowOsd(target, TEXT_NOT_RESPONDING);
-        return;
-    }
-    ShowOsd(target, TEXT_FULLY_SOLID);
+    if (slot)
+        PutBackAndShow(target, slot);
+    else
+        ShowOsd(target, TEXT_FULLY_SOLID);
 }
 
 static void TurnGhostOff(TrackedWindow *slot)
@@ -161,11 +188,11 @@ static void TurnGhostOn(TrackedWindow *slot)
     if (slot->opacityPercent > GHOST_MAX_OPACITY_PERCENT)
         slot->opacityPercent = GHOST_MAX_OPACITY_PERCENT;
     StampWindow(slot);
-    ApplyOpacity(slot);
+    bool written = ApplyOpacity(slot);
     if (PutBackIfAsked(slot))
         return;
     HWND target = slot->hwnd;
-    if (!ChangeTookEffect(slot)) {
+    if (!ChangeTookEffect(slot, written)) {
         ShowOsd(target, TEXT_CANT_CHANGE);
         return;
     }

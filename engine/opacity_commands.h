@@ -3,7 +3,7 @@
 #include "engine/tracked_windows.h"
 
 bool IsEligibleTarget(HWND hwnd);
-void ApplyOpacity(TrackedWindow *slot);
+bool ApplyOpacity(TrackedWindow *slot);
 void StepOpacity(HWND target, int deltaPercent);
 void ResetToSolid(HWND target);
 void ToggleGhostMode(HWND target);

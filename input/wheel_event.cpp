@@ -8,6 +8,14 @@
 static const int WHEEL_NOTCH = 120;
 static const int PERCENT_PER_NOTCH = 5;
 
+// What is left of the turns below a whole notch, for the window they were aimed at.
+struct WheelRemainder {
+    HWND target;
+    int delta;  // -119..119
+};
+
+static WheelRemainder s_wheelRemainder;
+
 static bool IsKeyDown(int vk)
 {
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
@@ -30,11 +38,24 @@ LRESULT HandleWheelEvent(int code, WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
+// High-resolution wheels and touchpads send many turns below 120: they add up to notches. A turn
+// at another window or the other way starts afresh.
+static int TakeWholeNotches(HWND target, int delta)
+{
+    WheelRemainder &left = s_wheelRemainder;
+    if (left.target != target || left.delta * delta < 0)
+        left.delta = 0;
+    left.target = target;
+    left.delta += delta;
+    int notches = left.delta / WHEEL_NOTCH;
+    left.delta -= notches * WHEEL_NOTCH;
+    return notches;
+}
+
 void HandleWheelRequest(HWND target, LPARAM lParam)
 {
-    int delta = (short)LOWORD(lParam);
-    int notches = delta / WHEEL_NOTCH;
-    if (notches == 0)
-        notches = delta > 0 ? 1 : -1;
-    StepOpacity(target, PERCENT_PER_NOTCH * notches);
+    int notches = TakeWholeNotches(target, (short)LOWORD(lParam));
+    // A part of a notch is swallowed by the hook all the same and shows nothing.
+    if (notches != 0)
+        StepOpacity(target, PERCENT_PER_NOTCH * notches);
 }

@@ -29,6 +29,7 @@ struct WindowRec {
     DWORD layeredFlags = 0;
     bool perPixel = false;
     bool refusesStyleChanges = false;
+    bool refusesAttributes = false;
     int answerDelayMs = 0;     // how long its thread takes to answer a sent message; kNeverAnswers: hung
     uint64_t hungSince = 0;    // when it stopped answering
     std::vector<HWND> asyncZOrder;  // SWP_ASYNCWINDOWPOS requests it has not taken yet

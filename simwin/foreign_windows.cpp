@@ -27,6 +27,7 @@ HWND CreateForeignWindow(const WindowSpec &shape)
         rec.layeredFlags = shape.layeredFlags;
     }
     rec.refusesStyleChanges = shape.refusesStyleChanges;
+    rec.refusesAttributes = shape.refusesAttributes;
     rec.answerDelayMs = shape.answerDelayMs;
     rec.hungSince = D().now;
     return Create(std::move(rec), shape.exStyle & WS_EX_TOPMOST).handle;
@@ -102,6 +103,7 @@ WindowView Inspect(HWND hwnd)
     v.layeredFlags = w.layeredFlags;
     v.perPixel = w.perPixel;
     v.refusesStyleChanges = w.refusesStyleChanges;
+    v.refusesAttributes = w.refusesAttributes;
     if (w.region && D().gdiObjects.count(Key(w.region))) v.region = D().gdiObjects[Key(w.region)].region;
     v.redrawCount = w.redrawCount;
     v.paintsBegun = w.paintsBegun;

@@ -68,6 +68,7 @@ struct WindowSpec {
     DWORD layeredFlags = LWA_ALPHA;
     bool perPixel = false;             // drawn with UpdateLayeredWindow: attributes can't be read or set
     bool refusesStyleChanges = false;  // SetWindowLongW reports success but nothing changes
+    bool refusesAttributes = false;    // SetLayeredWindowAttributes fails with ERROR_ACCESS_DENIED (higher rights)
     HWND parent = nullptr;             // a child control of that window (WS_CHILD is added)
     int answerDelayMs = 0;             // its thread answers sent messages after this long; kNeverAnswers: hung
 };
@@ -150,6 +151,7 @@ struct WindowView {
     DWORD layeredFlags = 0;
     bool perPixel = false;
     bool refusesStyleChanges = false;
+    bool refusesAttributes = false;
     std::optional<RegionInfo> region;  // from SetWindowRgn
     int redrawCount = 0;   // RedrawWindow calls on it
     int paintsBegun = 0, paintsEnded = 0, paintMismatches = 0;  // BeginPaint/EndPaint pairing

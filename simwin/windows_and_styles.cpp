@@ -222,6 +222,10 @@ BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha,
         Fail(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (w->refusesAttributes) {  // user interface privilege isolation: a lower process may not
+        Fail(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     w->layeredSet = true;
     w->colorKey = colorKey;
     w->alpha = alpha;

@@ -287,20 +287,23 @@ struct DeltaRow {
     LPARAM delta;  // as the hook posts it, or as another program posts it
     bool viaHook;
     int percent;   // from 50; 100 puts the window back
+    const wchar_t *text;  // null: nothing shown
 };
 
 const DeltaRow kDeltaRows[] = {
-    {"OneNotchUp", 120, true, 55},
-    {"OneNotchDown", -120, true, 45},
-    {"TwoNotchesUp", 240, true, 60},
-    {"ThreeNotchesDown", -360, true, 35},
-    {"HalfNotchUp", 60, true, 55},
-    {"QuarterNotchDown", -30, true, 45},
-    {"ZeroCountsAsDown", 0, true, 45},
-    {"NotchAndAHalfUp", 200, true, 55},
-    {"LargestDeltaIsLimitedTo100", 32767, true, 100},
-    {"OnlyTheLow16BitsCount", 0x7FFF0078, false, 55},
-    {"LowWordIsSigned", 0xFF88, false, 45},
+    {"OneNotchUp", 120, true, 55, L"Opacity 55%"},
+    {"OneNotchDown", -120, true, 45, L"Opacity 45%"},
+    {"TwoNotchesUp", 240, true, 60, L"Opacity 60%"},
+    {"ThreeNotchesDown", -360, true, 35, L"Opacity 35%"},
+    {"HalfNotchUpIsNoStep", 60, true, 50, nullptr},
+    {"QuarterNotchDownIsNoStep", -30, true, 50, nullptr},
+    {"LargestPartOfANotch", -119, true, 50, nullptr},
+    {"ZeroIsNoStep", 0, true, 50, nullptr},
+    {"NotchAndAHalfUp", 200, true, 55, L"Opacity 55%"},
+    // Put back to its own alpha 128, which the OSD shows as it is.
+    {"LargestDeltaIsLimitedTo100", 32767, true, 100, L"Opacity 50%"},
+    {"OnlyTheLow16BitsCount", 0x7FFF0078, false, 55, L"Opacity 55%"},
+    {"LowWordIsSigned", 0xFF88, false, 45, L"Opacity 45%"},
 };
 
 using WheelRequest = SimTableTest<DeltaRow>;
@@ -320,34 +323,68 @@ TEST_P(WheelRequest, TurnsTheDeltaIntoWholeNotchesOfFivePercent)
                  },
                  [&] {
                      sim::WindowView view = sim::Inspect(window);
-                     if (row.percent == 100) {
-                         EXPECT_EQ(view.alpha, 128);  // its own alpha again
-                         EXPECT_EQ(FindTrackedWindow(window), nullptr);
-                         EXPECT_EQ(LastOsdText(), L"Opacity 100%");
-                     } else {
-                         EXPECT_EQ(view.alpha, AlphaFromPercent(row.percent));
-                         EXPECT_EQ(LastOsdText(), L"Opacity " + std::to_wstring(row.percent) + L"%");
-                     }
+                     EXPECT_EQ(view.alpha, row.percent == 100 ? 128 : AlphaFromPercent(row.percent));
+                     EXPECT_EQ(FindTrackedWindow(window) != nullptr, row.percent != 100 && row.text);
+                     EXPECT_EQ(OsdTextsDrawn(), row.text ? std::vector<std::wstring>{row.text}
+                                                         : std::vector<std::wstring>{});
+                     EXPECT_EQ(WheelMessagesTo(window), 0);
                  }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WheelRequest, ::testing::ValuesIn(kDeltaRows), RowName());
 
-TEST_F(WheelRoad, FourQuarterNotchesMakeTwentyPercent)
+// Turns below a notch, as high-resolution wheels and touchpads send them, over two windows.
+struct PartialTurnsRow {
+    const char *name;
+    std::vector<std::pair<int, int>> turns;  // window 0 or 1, delta
+    int percents[2];                         // each window's afterwards; -1: untracked
+    std::vector<std::wstring> texts;
+};
+
+const PartialTurnsRow kPartialTurnsRows[] = {
+    {"FourQuartersMakeANotch", {{0, -30}, {0, -30}, {0, -30}, {0, -30}}, {95, -1}, {L"Opacity 95%"}},
+    {"TwelveTurnsOf40MakeFourNotches",
+     {{0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40},
+      {0, -40}, {0, -40}},
+     {80, -1},
+     {L"Opacity 95%", L"Opacity 90%", L"Opacity 85%", L"Opacity 80%"}},
+    {"TheOtherWayStartsAfresh", {{0, -60}, {0, 60}, {0, -60}, {0, 60}}, {-1, -1}, {}},
+    {"TheOtherWayDropsARemainder", {{0, -90}, {0, -60}, {0, 100}, {0, 20}}, {-1, -1}, {L"Opacity 95%", L"Opacity 100%"}},
+    {"AnotherWindowStartsAfresh", {{0, -60}, {1, -60}, {0, -60}, {1, -60}}, {-1, -1}, {}},
+    {"AWholeNotchCarriesItsRemainder", {{0, -200}, {0, -40}}, {90, -1}, {L"Opacity 95%", L"Opacity 90%"}},
+    {"ZeroKeepsWhatIsCarried", {{0, -60}, {0, 0}, {0, -60}}, {95, -1}, {L"Opacity 95%"}},
+    {"EachWindowStepsOnItsOwn", {{0, -120}, {1, -90}, {1, -30}, {0, -100}}, {95, 45}, {L"Opacity 95%", L"Opacity 45%"}},
+};
+
+using PartialTurns = SimTableTest<PartialTurnsRow>;
+
+TEST_P(PartialTurns, AddUpToWholeNotchesPerWindowAndWay)
 {
-    HWND window = CreateEditor();
+    const PartialTurnsRow &row = GetParam();
+    const POINT centres[2] = {kEditorCentre, {1250, 300}};
+    const HWND windows[2] = {CreateEditor(), CreateHalfSolidWindow({1000, 100, 1500, 500})};
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     RunScenario({[&] {
-                     for (int i = 0; i < 4; ++i)
-                         sim::TurnWheel(kEditorCentre, -30);
+                     for (const auto &[window, delta] : row.turns)
+                         EXPECT_TRUE(sim::TurnWheel(centres[window], delta));
                  },
                  [&] {
-                     ASSERT_NE(FindTrackedWindow(window), nullptr);
-                     EXPECT_EQ(FindTrackedWindow(window)->opacityPercent, 80);
-                     EXPECT_EQ(OsdTextsDrawn(), (std::vector<std::wstring>{L"Opacity 95%", L"Opacity 90%",
-                                                                           L"Opacity 85%", L"Opacity 80%"}));
+                     for (int i = 0; i < 2; ++i) {
+                         SCOPED_TRACE(i);
+                         const TrackedWindow *slot = FindTrackedWindow(windows[i]);
+                         EXPECT_EQ(slot ? slot->opacityPercent : -1, row.percents[i]);
+                         sim::WindowView view = sim::Inspect(windows[i]);
+                         if (row.percents[i] < 0 && i == 0)
+                             EXPECT_EQ(view.exStyle & WS_EX_LAYERED, 0);  // solid as it was
+                         else
+                             EXPECT_EQ(view.alpha, AlphaFromPercent(row.percents[i] < 0 ? 50 : row.percents[i]));
+                         EXPECT_EQ(WheelMessagesTo(windows[i]), 0);
+                     }
+                     EXPECT_EQ(OsdTextsDrawn(), row.texts);
                  }});
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PartialTurns, ::testing::ValuesIn(kPartialTurnsRows), RowName());
 
 TEST_F(WheelRoad, WindowDestroyedBeforeTheRequestIsHandledIsLeftAlone)
 {

@@ -75,6 +75,8 @@ TEST_F(OpacityCommands, EligibleTargets)
         {"the OSD window", [] { return g_osdWindow; }, false},
         {"Progman", WindowOfClass(L"Progman"), false},
         {"WorkerW", WindowOfClass(L"WorkerW"), false},
+        {"the taskbar", WindowOfClass(L"Shell_TrayWnd"), false},
+        {"a taskbar on another monitor", WindowOfClass(L"Shell_SecondaryTrayWnd"), false},
         {"class name unreadable",
          [] {
              HWND hwnd = sim::CreateForeignWindow(PlainWindow());
@@ -89,6 +91,9 @@ TEST_F(OpacityCommands, EligibleTargets)
         {"Progma", WindowOfClass(L"Progma"), true},
         {"progman", WindowOfClass(L"progman"), true},
         {"WORKERW", WindowOfClass(L"WORKERW"), true},
+        {"shell_traywnd", WindowOfClass(L"shell_traywnd"), true},
+        {"Shell_TrayWndX", WindowOfClass(L"Shell_TrayWndX"), true},
+        {"Shell_Secondary", WindowOfClass(L"Shell_Secondary"), true},
         {"Progman and more than 64 characters", WindowOfClass(L"Progman" + std::wstring(100, L'x')), true},
     };
     for (const Row &row : rows) {
@@ -127,18 +132,35 @@ TEST_F(OpacityCommands, ApplyOpacityWritesStyleAndAttributes)
         int percent;
         std::function<void(HWND)> owner;  // what its owner does to it after the capture
         Calls calls;                      // every call on the window, in order
+        bool written = true;              // the answer: the attributes were written
     };
     const std::vector<Row> rows = {
         {"not layered", PlainWindow(), 0, 95, nullptr,
          {ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(0, 242, LWA_ALPHA)}},
         {"not layered, ghost", PlainWindow(WS_EX_TOOLWINDOW), 1, 60, nullptr,
          {ReadExStyle(), WriteExStyle(WS_EX_TOOLWINDOW | GHOST_BITS), WriteAttributes(0, 153, LWA_ALPHA)}},
-        {"colour key only: kept", LayeredWindow(77, LWA_COLORKEY, MAGENTA), 0, 50, nullptr,
-         {ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(MAGENTA, 128, LWA_ALPHA | LWA_COLORKEY)}},
+        {"colour key only: kept, the style as wanted is not written", LayeredWindow(77, LWA_COLORKEY, MAGENTA), 0, 50,
+         nullptr, {ReadExStyle(), WriteAttributes(MAGENTA, 128, LWA_ALPHA | LWA_COLORKEY)}},
         {"colour key and alpha", LayeredWindow(128, LWA_COLORKEY | LWA_ALPHA, MAGENTA), 0, 30, nullptr,
-         {ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(MAGENTA, 77, LWA_ALPHA | LWA_COLORKEY)}},
+         {ReadExStyle(), WriteAttributes(MAGENTA, 77, LWA_ALPHA | LWA_COLORKEY)}},
         {"alpha only, a colour key set but not in use", LayeredWindow(200, LWA_ALPHA, MAGENTA), 0, 50, nullptr,
-         {ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(MAGENTA, 128, LWA_ALPHA)}},
+         {ReadExStyle(), WriteAttributes(MAGENTA, 128, LWA_ALPHA)}},
+        {"click-through and layered before, not a ghost: as wanted", LayeredWindow(200, LWA_ALPHA, 0, CLICK_THROUGH),
+         0, 40, nullptr, {ReadExStyle(), WriteAttributes(0, 102, LWA_ALPHA)}},
+        {"a ghost already: as wanted", PlainWindow(), 1, 45, [](HWND hwnd) { sim::SetExStyleAsOwner(hwnd, GHOST_BITS); },
+         {ReadExStyle(), WriteAttributes(0, 115, LWA_ALPHA)}},
+        {"layered before, a ghost: the click-through bit is written", LayeredWindow(200), 1, 60, nullptr,
+         {ReadExStyle(), WriteExStyle(GHOST_BITS), WriteAttributes(0, 153, LWA_ALPHA)}},
+        {"higher rights, layered before: attributes refused", Refusing(LayeredWindow(200)), 0, 50, nullptr,
+         {ReadExStyle(), WriteAttributes(0, 128, LWA_ALPHA)}, false},
+        {"higher rights, not layered: style and attributes refused", Refusing(PlainWindow()), 0, 50, nullptr,
+         {ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(0, 128, LWA_ALPHA)}, false},
+        {"style stripped by its owner, not layered", StrippingStyle(PlainWindow()), 0, 50, nullptr,
+         {ReadExStyle(), WriteExStyle(LAYERED), WriteAttributes(0, 128, LWA_ALPHA)}, false},
+        {"style stripped by its owner, layered before: written", StrippingStyle(LayeredWindow(200)), 0, 50, nullptr,
+         {ReadExStyle(), WriteAttributes(0, 128, LWA_ALPHA)}},
+        {"drawn per pixel since the capture", LayeredWindow(200), 0, 50, [](HWND hwnd) { sim::SetPerPixel(hwnd, true); },
+         {ReadExStyle(), WriteAttributes(0, 128, LWA_ALPHA)}, false},
         {"colour key only, ghost", LayeredWindow(77, LWA_COLORKEY, MAGENTA), 1, 100, nullptr,
          {ReadExStyle(), WriteExStyle(GHOST_BITS), WriteAttributes(MAGENTA, 255, LWA_ALPHA | LWA_COLORKEY)}},
         {"click-through before, bit lost since: given back", PlainWindow(CLICK_THROUGH), 0, 50,
@@ -166,7 +188,7 @@ TEST_F(OpacityCommands, ApplyOpacityWritesStyleAndAttributes)
         TrackedWindow before = *slot;
         size_t mark = LogMark();
 
-        ApplyOpacity(slot);
+        EXPECT_EQ(ApplyOpacity(slot), row.written);
 
         EXPECT_EQ(CallsOn(hwnd, mark), row.calls);
         EXPECT_EQ(std::memcmp(&before, slot, sizeof before), 0) << "no field of the slot changes";
@@ -204,9 +226,9 @@ Act Ghost(std::wstring text, Seen after, std::optional<Calls> writes = std::null
 {
     return {Command::Ghost, 0, std::move(text), after, std::move(writes)};
 }
-Act Reset(Seen after, std::optional<Calls> writes = std::nullopt)
+Act Reset(Seen after, std::optional<Calls> writes = std::nullopt, std::wstring text = L"Opacity 100%")
 {
-    return {Command::Reset, 0, L"Opacity 100%", after, std::move(writes)};
+    return {Command::Reset, 0, std::move(text), after, std::move(writes)};
 }
 
 const Seen PUT_BACK_SOLID = {UNTRACKED, 0, 0, UNSEEN, false};
@@ -292,13 +314,20 @@ TEST_F(OpacityCommands, StepsFromEachStartingPoint)
           Step(+5, L"Opacity 88%", {88, 0, LAYERED, 224, false}),
           Step(+5, L"Opacity 93%", {93, 0, LAYERED, 237, false}),
           Step(+5, L"Opacity 98%", {98, 0, LAYERED, 250, false}),
-          Step(+5, L"Opacity 100%", {UNTRACKED, 0, LAYERED, 200, false},
+          Step(+5, L"Opacity 78%", {UNTRACKED, 0, LAYERED, 200, false},
                Calls{WriteExStyle(LAYERED), WriteAttributes(0, 200, LWA_ALPHA), Redraw()})}},
+        {"own alpha 200, one notch up: put back at once", LayeredWindow(200),
+         {Step(-5, L"Opacity 73%", {73, 0, LAYERED, 186, false}),
+          Step(+40, L"Opacity 78%", {UNTRACKED, 0, LAYERED, 200, false})}},
+        {"own alpha 0, up: put back and shown as it is", LayeredWindow(0),
+         {Step(+5, L"Opacity 5%", {5, 0, LAYERED, 13, false}), Step(+95, L"Opacity 0%", {UNTRACKED, 0, LAYERED, 0, false})}},
+        {"colour key only, up: solid but for the key", LayeredWindow(77, LWA_COLORKEY, MAGENTA),
+         {Step(+5, L"Opacity 100%", {UNTRACKED, 0, LAYERED, UNSEEN, false},
+               Calls{WriteExStyle(LAYERED), WriteAttributes(MAGENTA, 255, LWA_COLORKEY), Redraw()})}},
         {"own alpha 0, down", LayeredWindow(0), {Step(-5, L"Opacity 5%", {5, 0, LAYERED, 13, false})}},
         {"at the floor, down: written again", PlainWindow(),
          {Step(-95, L"Opacity 5%", {5, 0, LAYERED, 13, false}),
-          Step(-5, L"Opacity 5%", {5, 0, LAYERED, 13, false},
-               Calls{WriteExStyle(LAYERED), WriteAttributes(0, 13, LWA_ALPHA)})}},
+          Step(-5, L"Opacity 5%", {5, 0, LAYERED, 13, false}, Calls{WriteAttributes(0, 13, LWA_ALPHA)})}},
         {"a whole wheel's worth up is limited to 100", PlainWindow(),
          {Step(-50, L"Opacity 50%", {50, 0, LAYERED, 128, false}),
           Step(+1365, L"Opacity 100%", PUT_BACK_SOLID, PUT_BACK_UNLAYERED)}},
@@ -307,9 +336,11 @@ TEST_F(OpacityCommands, StepsFromEachStartingPoint)
           Step(INT_MAX, L"Opacity 100%", PUT_BACK_SOLID, PUT_BACK_UNLAYERED)}},
         {"higher rights, not layered: refused, nothing put back", Refusing(PlainWindow()),
          {Step(-5, CANT_CHANGE, PUT_BACK_SOLID, Calls{WriteExStyle(LAYERED), WriteAttributes(0, 242, LWA_ALPHA)})}},
-        {"higher rights, layered before: passes", Refusing(LayeredWindow(200)),
+        {"higher rights, layered before: attributes refused, nothing put back", Refusing(LayeredWindow(200)),
+         {Step(-5, CANT_CHANGE, {UNTRACKED, 0, LAYERED, 200, false}, Calls{WriteAttributes(0, 186, LWA_ALPHA)})}},
+        {"style stripped by its owner, layered before: passes", StrippingStyle(LayeredWindow(200)),
          {Step(-5, L"Opacity 73%", {73, 0, LAYERED, 186, false}),
-          Step(+30, L"Opacity 100%", {UNTRACKED, 0, LAYERED, 200, false})}},
+          Step(+30, L"Opacity 78%", {UNTRACKED, 0, LAYERED, 200, false})}},
         {"drawn per pixel", PerPixelWindow(), {Step(-5, OWN_TRANSPARENCY, {UNTRACKED, 0, LAYERED, UNSEEN, false},
                                                     Calls{})}},
     };
@@ -338,8 +369,7 @@ TEST_F(OpacityCommands, GhostModeOnAndOff)
         {"a ghost stepped to 100 and beyond stays a ghost", PlainWindow(),
          {Ghost(L"Ghost mode on  (60%)", GHOST_AT_60),
           Step(+35, L"Opacity 95%  (ghost)", {95, 1, GHOST_BITS, 242, true}),
-          Step(+5, L"Opacity 100%  (ghost)", {100, 1, GHOST_BITS, 255, true},
-               Calls{WriteExStyle(WS_EX_TOPMOST | GHOST_BITS), WriteAttributes(0, 255, LWA_ALPHA)}),
+          Step(+5, L"Opacity 100%  (ghost)", {100, 1, GHOST_BITS, 255, true}, Calls{WriteAttributes(0, 255, LWA_ALPHA)}),
           Step(+5, L"Opacity 100%  (ghost)", {100, 1, GHOST_BITS, 255, true})}},
         {"a ghost stepped to the floor and by the ends of int", PlainWindow(),
          {Ghost(L"Ghost mode on  (60%)", GHOST_AT_60),
@@ -375,7 +405,9 @@ TEST_F(OpacityCommands, GhostModeOnAndOff)
         {"higher rights, not layered: refused, not topmost", Refusing(PlainWindow()),
          {Ghost(CANT_CHANGE, PUT_BACK_SOLID,
                 Calls{WriteExStyle(GHOST_BITS), WriteAttributes(0, 153, LWA_ALPHA)})}},
-        {"higher rights, layered before: passes, topmost", Refusing(LayeredWindow(200)),
+        {"higher rights, layered before: refused, not topmost", Refusing(LayeredWindow(200)),
+         {Ghost(CANT_CHANGE, {UNTRACKED, 0, LAYERED, 200, false}, Calls{WriteExStyle(GHOST_BITS), WriteAttributes(0, 153, LWA_ALPHA)})}},
+        {"style stripped by its owner, layered before: passes, topmost", StrippingStyle(LayeredWindow(200)),
          {Ghost(L"Ghost mode on  (60%)", {60, 1, LAYERED, 153, true})}},
         {"drawn per pixel", PerPixelWindow(),
          {Ghost(OWN_TRANSPARENCY, {UNTRACKED, 0, LAYERED, UNSEEN, false}, Calls{})}},
@@ -394,15 +426,17 @@ TEST_F(OpacityCommands, ResetToSolid)
         {"see-through", LayeredWindow(200, LWA_ALPHA, 0, CLICK_THROUGH),
          {Step(-50, L"Opacity 28%", {28, 0, GHOST_BITS, 71, false}),
           Reset({UNTRACKED, 0, GHOST_BITS, 200, false},
-                Calls{WriteExStyle(GHOST_BITS), WriteAttributes(0, 200, LWA_ALPHA), Redraw()})}},
+                Calls{WriteExStyle(GHOST_BITS), WriteAttributes(0, 200, LWA_ALPHA), Redraw()}, L"Opacity 78%")}},
         {"ghost, click-through before: leaves the band, keeps the bit", PlainWindow(CLICK_THROUGH),
          {Ghost(L"Ghost mode on  (60%)", {60, 1, GHOST_BITS, 153, true}),
           Reset({UNTRACKED, 0, CLICK_THROUGH, UNSEEN, false},
                 Calls{OutOfTopmostBand(), WriteAttributes(0, 255, LWA_ALPHA), WriteExStyle(CLICK_THROUGH),
                       Redraw()})}},
-        {"ghost, own alpha 200", LayeredWindow(200),
+        {"ghost, own alpha 200: shows its own percent", LayeredWindow(200),
          {Ghost(L"Ghost mode on  (60%)", {60, 1, GHOST_BITS, 153, true}),
-          Reset({UNTRACKED, 0, LAYERED, 200, false})}},
+          Reset({UNTRACKED, 0, LAYERED, 200, false}, std::nullopt, L"Opacity 78%")}},
+        {"own alpha 200, no slot: no call, the text as ever", LayeredWindow(200),
+         {Reset({UNTRACKED, 0, LAYERED, 200, false}, Calls{})}},
         {"drawn per pixel: nothing to put back", PerPixelWindow(),
          {Reset({UNTRACKED, 0, LAYERED, UNSEEN, false}, Calls{})}},
     };

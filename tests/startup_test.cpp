@@ -408,9 +408,22 @@ TEST_P(NoMainWindow, EndsAtOnceAndGivesTheMutexBack)
 
 INSTANTIATE_TEST_SUITE_P(Rows, NoMainWindow, ::testing::ValuesIn(kNoMainWindowRows), RowName());
 
-TEST_F(Startup, SecondCopyShowsTheBoxAndEndsWithoutTouchingAnything)
+struct FirstCopyRow {
+    const char *name;
+    std::function<void()> hold;
+};
+
+const FirstCopyRow kFirstCopyRows[] = {
+    {"same_rights", [] { sim::HoldMutexAsOtherProcess(kMutexName); }},
+    // Its mutex exists but may not be opened by a normal start.
+    {"higher_rights", [] { sim::FailCall("CreateMutexW", ERROR_ACCESS_DENIED); }},
+};
+
+using SecondCopy = SimTableTest<FirstCopyRow>;
+
+TEST_P(SecondCopy, ShowsTheBoxAndEndsWithoutTouchingAnything)
 {
-    sim::HoldMutexAsOtherProcess(kMutexName);
+    GetParam().hold();
     sim::PushAction(sim::act::CloseMessageBox());
     sim::ProgramResult result = sim::RunProgram();
     EXPECT_EQ(result.exitCode, 0);
@@ -432,9 +445,12 @@ TEST_F(Startup, SecondCopyShowsTheBoxAndEndsWithoutTouchingAnything)
     EXPECT_FALSE(sim::RegKeyExists(L"Software\\Halvane"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Rows, SecondCopy, ::testing::ValuesIn(kFirstCopyRows), RowName());
+
 TEST_F(Startup, WithoutAMutexRunsOnAndReleasesNothing)
 {
-    sim::FailCall("CreateMutexW");
+    // The name is taken by an object of another kind.
+    sim::FailCall("CreateMutexW", ERROR_INVALID_HANDLE);
     TwoWindows w = CreateTwoWindows();
     sim::ProgramResult result = RunScenario({ChangeBoth(w), [&] { ExpectChanged(w); }});
     EXPECT_EQ(result.exitCode, 0);

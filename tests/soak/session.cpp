@@ -101,6 +101,9 @@ private:
     void ExpectCommand(UINT id);
     void ExpectHotkey(UINT vk, int posts);
     void ExpectStep(const TrackedWindow *slot, int deltaPercent);
+    void ExpectWheelStep(const TrackedWindow *slot, int notches);
+    int FollowWheelRequest(HWND target, LPARAM lParam);
+    int FollowWheelPosts(size_t logMark);
     std::string CheckEffect() const;
 
     std::string HoldRandomKeys();
@@ -134,6 +137,12 @@ private:
         HWND window = nullptr;  // a hotkey on this tracked window leaves it at...
         int opacity = -1;       // ...this opacity; 0: untracked
     } effect_;
+
+    // The program's carried part of a wheel notch, followed request by request in the order they queue.
+    struct WheelRemainder {
+        HWND target = nullptr;
+        int delta = 0;
+    } wheelRemainder_;
 };
 
 void Session::Run()
@@ -295,11 +304,11 @@ void Session::Wheel()
     bool horizontal = random_.Chance(5);
     HWND over = random_.Chance(75) ? RandomLiveWindow(true) : nullptr;
     POINT pt = over ? RandomPointIn(over) : POINT{random_.Between(-100, 2020), random_.Between(-100, 1180)};
+    size_t mark = sim::CallLog().size();
     bool swallowed = sim::TurnWheel(pt, delta, horizontal);
-    if (swallowed && otherHooks_.empty()) {  // the program's hook took it: the request is in the queue
-        int notches = static_cast<short>(delta) / 120;
-        ExpectStep(FindTrackedWindow(RootOf(WindowFromPoint(pt))), 5 * (notches ? notches : (delta > 0 ? 1 : -1)));
-    }
+    int notches = FollowWheelPosts(mark);
+    if (swallowed && otherHooks_.empty())  // the program's hook took it: the request is in the queue
+        ExpectWheelStep(FindTrackedWindow(RootOf(WindowFromPoint(pt))), notches);
     Note(keys + (horizontal ? " horizontal" : "") + " wheel " + std::to_string(delta) + " at " +
          std::to_string(pt.x) + "," + std::to_string(pt.y) + (over ? " over " + Hex(over) : "") +
          (swallowed ? ", swallowed" : ""));
@@ -324,7 +333,9 @@ void Session::DestroyAfterPost()
         sim::ReleaseAllKeys();
         sim::HoldKeys({VK_CONTROL, VK_SHIFT});
         POINT pt = RandomPointIn(victim);  // drawn before the delta: arguments have no order
+        size_t mark = sim::CallLog().size();
         sim::TurnWheel(pt, random_.Pick({-120, 120}));
+        FollowWheelPosts(mark);
         how = "wheel";
     } else {
         sim::SetForeground(victim);
@@ -355,7 +366,9 @@ void Session::FillTable()
     for (int i = 0; i < wanted; ++i) {
         POINT centre;
         CreatePlainWindow(random_, checker_, &centre);
+        size_t mark = sim::CallLog().size();
         sim::TurnWheel(centre, -120);
+        FollowWheelPosts(mark);
     }
     Note("table filled: " + std::to_string(wanted) + " new windows stepped, " + std::to_string(inUse) + " slots in use before");
 }
@@ -391,6 +404,7 @@ void Session::ForgedMessage()
         wParam = reinterpret_cast<WPARAM>(RandomTarget());
         lParam = random_.Chance(30) ? static_cast<LPARAM>(random_.Next())
                                     : random_.Pick<LPARAM>({-120, 120, 0, 0x10078, -0x10000 + 120, -1, 32767});
+        FollowWheelRequest(reinterpret_cast<HWND>(wParam), lParam);
         break;
     case 1: message = WM_HOTKEY, wParam = static_cast<WPARAM>(random_.Between(0, 6)); break;
     case 2: message = WM_TIMER, wParam = random_.Pick<WPARAM>({0, 1, 2, 3, 0x7FF0}); break;
@@ -537,6 +551,41 @@ void Session::ExpectStep(const TrackedWindow *slot, int deltaPercent)
     effect_.window = slot->hwnd;
     int wanted = slot->opacityPercent + deltaPercent;
     effect_.opacity = wanted < 5 ? 5 : wanted < 100 ? wanted : slot->ghost ? 100 : 0;
+}
+
+// A turn only steps once the parts of notches it completes reach 120; another window or the other
+// way starts afresh.
+int Session::FollowWheelRequest(HWND target, LPARAM lParam)
+{
+    int delta = static_cast<short>(LOWORD(lParam));
+    WheelRemainder &left = wheelRemainder_;
+    if (left.target != target || (left.delta < 0 && delta > 0) || (left.delta > 0 && delta < 0)) left.delta = 0;
+    left.target = target;
+    left.delta += delta;
+    int notches = left.delta / 120;
+    left.delta %= 120;
+    return notches;
+}
+
+// Follows the requests that the program's hook posted since `logMark`; the notches of the last.
+int Session::FollowWheelPosts(size_t logMark)
+{
+    int notches = 0;
+    const std::vector<sim::Call> &log = sim::CallLog();
+    for (size_t i = logMark; i < log.size(); ++i) {
+        const sim::Call &call = log[i];
+        if (call.name == "PostMessageW" && call.args.size() == 3 && call.args[0] == WM_WHEEL_REQUEST)
+            notches = FollowWheelRequest(reinterpret_cast<HWND>(static_cast<uintptr_t>(call.args[1])),
+                                         static_cast<LPARAM>(call.args[2]));
+    }
+    return notches;
+}
+
+// A part of a notch leaves the window as it is.
+void Session::ExpectWheelStep(const TrackedWindow *slot, int notches)
+{
+    if (notches != 0) return ExpectStep(slot, 5 * notches);
+    if (slot) effect_.window = slot->hwnd, effect_.opacity = slot->opacityPercent;
 }
 
 std::string Session::CheckEffect() const

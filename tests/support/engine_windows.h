@@ -53,8 +53,17 @@ inline sim::WindowSpec PerPixelWindow()
     return shape;
 }
 
-// A window of a program with higher rights: style writes report success and change nothing.
+// A window of a program with higher rights: style writes report success and change nothing, and
+// its layered attributes can't be written.
 inline sim::WindowSpec Refusing(sim::WindowSpec shape)
+{
+    shape.refusesStyleChanges = true;
+    shape.refusesAttributes = true;
+    return shape;
+}
+
+// A window whose owner strips our style bits in WM_STYLECHANGING (the stand-in under Wine).
+inline sim::WindowSpec StrippingStyle(sim::WindowSpec shape)
 {
     shape.refusesStyleChanges = true;
     return shape;
