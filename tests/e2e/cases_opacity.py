@@ -1,7 +1,7 @@
 """Ctrl+Shift+wheel and the four Ctrl+Alt hotkeys against real foreign windows."""
 
 import win32
-from osd import check_osd_over
+from osd import check_osd_over, check_osd_shows
 from runner import case, check, check_equal, wait_for_state, wait_until
 
 CTRL_SHIFT = ("ctrl", "shift")
@@ -56,6 +56,23 @@ def ctrl_shift_wheel_steps_the_window_and_swallows_the_turn(t, row):
     check_osd_over(t, window)
     wait_for_state(window.look, row["expected"], "the window's new opacity")
     check_no_wheel_message(window)
+
+
+@case()
+def partial_wheel_turns_add_up_to_a_notch(t):
+    window = t.open("Editor", "at=300,200,600,400")
+    window.click()
+    t.wait_osd_hidden()
+    before = window.look()
+    window.wheel_input([-60], CTRL_SHIFT)
+    check_no_wheel_message(window)
+    t.halvane.barrier()
+    check_equal(window.look(), before, "the window after half a notch")
+    check(not t.halvane.osd()["visible"], "no OSD for half a notch")
+    # The half carried and two quarters make one notch.
+    check_osd_shows(t, window, "Opacity 95%", lambda: window.wheel_input([-30, -30], CTRL_SHIFT))
+    wait_for_state(window.look, see_through(95), "the window one notch down")
+    check_equal(window.counts()["wheel"], 1, "wheel messages the window got (the ordinary notch only)")
 
 
 PASS_ON_ROWS = [

@@ -31,9 +31,10 @@ def a_window_that_cannot_change_is_left_alone_with_a_message(t, row):
     check_equal(t.halvane.menu_height(), height, "the tray menu's height (no window listed)")
 
 
-@case(rows=[{"id": "progman", "class": "Progman"}, {"id": "workerw", "class": "WorkerW"}])
-def the_desktop_is_never_changed(t, row):
-    # Windows of the classes that make up the desktop background, in another process.
+@case(rows=[{"id": "progman", "class": "Progman"}, {"id": "workerw", "class": "WorkerW"},
+            {"id": "taskbar", "class": "Shell_TrayWnd"}, {"id": "second_taskbar", "class": "Shell_SecondaryTrayWnd"}])
+def the_desktop_and_the_taskbars_are_never_changed(t, row):
+    # Windows of the classes that make up the desktop background and the taskbars, in another process.
     desktop = t.open("Desktop", "at=300,200,600,400", f"class={row['class']}")
     before, osd_before = desktop.look(), t.halvane.osd()["rect"]
     desktop.click()

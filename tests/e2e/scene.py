@@ -118,6 +118,17 @@ class TestWindow:
         x, y = self.center(child)
         self.session.desktop.wheel(x, y, notches, keys, horizontal)
 
+    def wheel_input(self, deltas, keys):
+        """Wheel turns of any delta, as a high-resolution wheel sends them, through SendInput from
+        the helper; the keys (which must include Ctrl and Shift) are held with xdotool meanwhile."""
+        x, y = self.center()
+        desktop = self.session.desktop
+        desktop.xdotool("mousemove", x, y, *[word for key in keys for word in ("keydown", key)])
+        try:
+            self.session.helper.call("wheelinput", *deltas)
+        finally:
+            desktop.xdotool(*[word for key in reversed(keys) for word in ("keyup", key)])
+
 
 class Scene:
     """The context of one case."""

@@ -50,6 +50,7 @@ HWND ResolveTarget(const std::wstring& token);  // "#123", "class=NAME" or a tit
 void RunState(const Args& args, JsonReply& reply);
 void RunWindows(const Args& args, JsonReply& reply);
 void RunPoint(const Args& args, JsonReply& reply);
+void RunWheelInput(const Args& args, JsonReply& reply);
 void RunForeground(const Args& args, JsonReply& reply);
 void RunPost(const Args& args, JsonReply& reply);
 void RunSend(const Args& args, JsonReply& reply);

@@ -148,6 +148,27 @@ void RunPoint(const Args& args, JsonReply& reply) {
         .text("rootClass", root ? WindowClass(root) : L"");
 }
 
+// The keys pressed with xdotool reach the key state a moment later: turn only once both are seen.
+void RunWheelInput(const Args& args, JsonReply& reply) {
+    for (int waited = 0; !((GetAsyncKeyState(VK_CONTROL) & 0x8000) && (GetAsyncKeyState(VK_SHIFT) & 0x8000));
+         waited += 10) {
+        if (waited >= 3000) {
+            reply.fail(L"Ctrl and Shift never read down");
+            return;
+        }
+        Sleep(10);
+    }
+    UINT sent = 0;
+    for (size_t i = 1; i < args.size(); ++i) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        input.mi.mouseData = static_cast<DWORD>(ParseNumber(args[i]));
+        sent += SendInput(1, &input, sizeof input);
+    }
+    reply.number("sent", sent);
+}
+
 void RunForeground(const Args&, JsonReply& reply) {
     HWND window = GetForegroundWindow();
     GUITHREADINFO info = {};

@@ -29,6 +29,8 @@ static const CommandEntry kCommands[] = {
     {L"state", 1, false, RunState, L"state TARGET   (TARGET: #HWND, class=NAME or a title)"},
     {L"windows", 0, false, RunWindows, L"windows [CLASS]"},
     {L"point", 2, false, RunPoint, L"point X Y"},
+    {L"wheelinput", 1, false, RunWheelInput,
+     L"wheelinput DELTA...   (SendInput wheel turns at the cursor, once Ctrl and Shift read down)"},
     {L"foreground", 0, false, RunForeground, L"foreground"},
     {L"post", 4, false, RunPost, L"post TARGET MESSAGE WPARAM LPARAM"},
     {L"send", 4, false, RunSend, L"send TARGET MESSAGE WPARAM LPARAM [TIMEOUT_MS]"},
