@@ -126,7 +126,7 @@ TEST(SessionChecker, ReportsEachPlantedFault)
          },
          "topmost state"},
         {"OSD text that is not the program's",
-         [](const CheckerDesktop &) { DrawTextW(nullptr, L"Opacity 3%", -1, nullptr, 0); }, "none of the program's"},
+         [](const CheckerDesktop &) { DrawTextW(nullptr, L"Opacity 3%  (ghost)", -1, nullptr, 0); }, "none of the program's"},
         {"brush never deleted", [](const CheckerDesktop &) { CreateSolidBrush(0); }, "brush"},
     };
     for (const Fault &fault : faults) {

@@ -48,10 +48,8 @@ const std::set<std::wstring> &ProgramOsdTexts()
         std::set<std::wstring> all = {L"Ghost mode off", program_text::TEXT_TOO_MANY_WINDOWS,
                                       program_text::TEXT_DRAWS_OWN_TRANSPARENCY, program_text::TEXT_CANT_CHANGE,
                                       program_text::TEXT_NOT_RESPONDING};
-        for (int p = 5; p <= 100; ++p) {
-            all.insert(L"Opacity " + std::to_wstring(p) + L"%");
-            all.insert(L"Opacity " + std::to_wstring(p) + L"%  (ghost)");
-        }
+        for (int p = 0; p <= 100; ++p) all.insert(L"Opacity " + std::to_wstring(p) + L"%");  // 0-4: put back
+        for (int p = 5; p <= 100; ++p) all.insert(L"Opacity " + std::to_wstring(p) + L"%  (ghost)");
         for (int p = 0; p <= 60; ++p) all.insert(L"Ghost mode on  (" + std::to_wstring(p) + L"%)");
         return all;
     }();
