@@ -212,8 +212,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, EndWithHungWindows, ::testing::ValuesIn(kEndingRo
 
 // ---- Messages that arrive while a call waits -----------------------------------------------------
 
-// The case users met: a logoff query inside the slow style write of a step puts every window back,
-// and the step must not then finish its write on the freed slot.
+// The case users met: a logoff query inside the slow style write of a command puts every window
+// back, and the command must not then finish its write on the freed slot. Ghost mode on writes the
+// style of a window that is layered already; a step no longer does.
 TEST(MessageInsideAWait, LogoffQueryInsideASlowStyleWriteLeavesTheWindowExactlyAsItWas)
 {
     sim::ResetDesktop();
@@ -225,11 +226,11 @@ TEST(MessageInsideAWait, LogoffQueryInsideASlowStyleWriteLeavesTheWindowExactlyA
     Look created = LookOf(slow);
     sim::PushActions({[&] {
                           sim::PushInsideWait([] { sim::EndSession(true, ENDSESSION_LOGOFF); }, "SetWindowLongW", slow);
-                          Hotkey(slow, VK_NEXT)();
+                          Hotkey(slow, VK_END)();
                       },
                       [&] {
                           EXPECT_EQ(sim::PendingInsideWaits(), 0u);
-                          EXPECT_EQ(LookOf(slow), created) << "not left at alpha 186";
+                          EXPECT_EQ(LookOf(slow), created) << "not left at alpha 153";
                           EXPECT_EQ(FindTrackedWindow(slow), nullptr);
                           EXPECT_TRUE(sim::PropsOf(slow).empty());
                       }});
