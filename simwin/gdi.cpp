@@ -226,6 +226,18 @@ HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, in
     return AddObject(object);
 }
 
+BOOL WINAPI DestroyIcon(HICON icon)
+{
+    Log("DestroyIcon", nullptr, {icon});
+    GdiObject *o = FindObject(icon);
+    if (!o || o->kind != GdiKind::Icon) {
+        Fail(ERROR_INVALID_CURSOR_HANDLE);
+        return FALSE;
+    }
+    if (!o->stock) D().gdiObjects.erase(Key(icon));  // a shared icon stays: its owner is the system
+    return TRUE;
+}
+
 namespace sim {
 
 int LiveFonts() { return LiveOf(GdiKind::Font); }

@@ -21,6 +21,28 @@ static MenuShown *OpenMenu()
     return nullptr;
 }
 
+// The items of every submenu below `items`, as they are now.
+static void CollectSubmenus(const std::vector<MenuItem> &items, std::map<UINT_PTR, std::vector<MenuItem>> &out)
+{
+    for (const MenuItem &item : items) {
+        if (!(item.flags & MF_POPUP)) continue;
+        auto it = D().menus.find(item.id);
+        if (it == D().menus.end() || out.count(item.id)) continue;
+        out[item.id] = it->second.items;
+        CollectSubmenus(it->second.items, out);
+    }
+}
+
+static void EraseMenu(uintptr_t key)
+{
+    auto it = D().menus.find(key);
+    if (it == D().menus.end()) return;
+    std::vector<MenuItem> items = std::move(it->second.items);
+    D().menus.erase(it);
+    for (const MenuItem &item : items)
+        if (item.flags & MF_POPUP) EraseMenu(item.id);  // DestroyMenu takes the submenus along
+}
+
 static void CloseBox(size_t index, int result)
 {
     MessageBoxShown &box = D().boxesShown[index];
@@ -89,6 +111,10 @@ BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newI
         Fail(ERROR_INVALID_MENU_HANDLE);
         return FALSE;
     }
+    if ((flags & MF_POPUP) && !D().menus.count(idNewItem)) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
     it->second.items.push_back({flags, idNewItem, textual && newItem ? newItem : L""});
     return TRUE;
 }
@@ -96,10 +122,11 @@ BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newI
 BOOL WINAPI DestroyMenu(HMENU menu)
 {
     Log("DestroyMenu", nullptr, {menu});
-    if (!D().menus.erase(Key(menu))) {
+    if (!D().menus.count(Key(menu))) {
         Fail(ERROR_INVALID_MENU_HANDLE);
         return FALSE;
     }
+    EraseMenu(Key(menu));
     return TRUE;
 }
 
@@ -120,7 +147,8 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, H
         return FALSE;
     }
     size_t index = D().menusShown.size();
-    D().menusShown.push_back({menu, it->second.items, x, y, flags, owner, RootOf(owner) == D().foreground, true, 0});
+    D().menusShown.push_back({menu, it->second.items, x, y, flags, owner, RootOf(owner) == D().foreground, true, 0, {}});
+    CollectSubmenus(it->second.items, D().menusShown.back().submenus);
     D().menuTracking = true;
     bool notify = !(flags & TPM_NONOTIFY);
     if (notify) {
@@ -182,12 +210,16 @@ void ChooseMenuItem(UINT_PTR id)
 {
     MenuShown *m = OpenMenu();
     if (!m) Abort("ChooseMenuItem: no menu is open");
-    for (const MenuItem &item : m->items) {
-        if (item.id != id || (item.flags & (MF_SEPARATOR | MF_POPUP))) continue;
-        if (item.flags & (MF_GRAYED | MF_DISABLED)) return;  // a grayed item can't be chosen: the menu stays open
-        m->chosen = id;
-        m->open = false;
-        return;
+    std::vector<const std::vector<MenuItem> *> lists = {&m->items};
+    for (const auto &submenu : m->submenus) lists.push_back(&submenu.second);
+    for (const std::vector<MenuItem> *items : lists) {
+        for (const MenuItem &item : *items) {
+            if (item.id != id || (item.flags & (MF_SEPARATOR | MF_POPUP))) continue;
+            if (item.flags & (MF_GRAYED | MF_DISABLED)) return;  // a grayed item can't be chosen: the menu stays open
+            m->chosen = id;
+            m->open = false;
+            return;
+        }
     }
     std::fprintf(stderr, "simwin: ChooseMenuItem(%llu): the open menu has no such item\n",
                  static_cast<unsigned long long>(id));

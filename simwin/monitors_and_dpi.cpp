@@ -129,6 +129,7 @@ int WINAPI GetSystemMetrics(int index)
     case SM_CYSCREEN: return primary.bottom - primary.top;
     case SM_CXICON:
     case SM_CYICON: return 32 * dpi / 96;
+    case SM_CYMENU: return 20 * dpi / 96;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16 * dpi / 96;
     case SM_CXCURSOR:

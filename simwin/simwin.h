@@ -230,7 +230,7 @@ int LiveFonts();
 int LiveBrushes();
 int LiveRegions();   // regions owned by windows included
 int LiveDCs();       // GetDC/BeginPaint not yet released
-int LiveIcons();     // LoadImageW icons (never freed by the program)
+int LiveIcons();     // LoadImageW icons not yet destroyed
 std::optional<FontInfo> FontOf(HFONT font);
 const std::vector<FontInfo> &FontsCreated();
 
@@ -313,11 +313,12 @@ struct MenuShown {
     bool ownerWasForeground;
     bool open;
     UINT_PTR chosen;  // 0: dismissed or still open
+    std::map<UINT_PTR, std::vector<MenuItem>> submenus;  // items of each MF_POPUP item, by its id (the handle)
 };
 const std::vector<MenuShown> &MenusShown();
-void ChooseMenuItem(UINT_PTR id);  // in the open menu; a grayed item keeps the menu open
+void ChooseMenuItem(UINT_PTR id);  // in the open menu or its submenus; a grayed item keeps the menu open
 void DismissMenu();
-int LiveMenus();
+int LiveMenus();  // submenus included
 struct MessageBoxShown {
     HWND owner;
     std::wstring text, caption;

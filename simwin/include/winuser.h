@@ -434,6 +434,7 @@ typedef CREATESTRUCTW CREATESTRUCT;
 #define SM_CYICON 12
 #define SM_CXCURSOR 13
 #define SM_CYCURSOR 14
+#define SM_CYMENU 15
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 #define SM_XVIRTUALSCREEN 76
@@ -537,6 +538,7 @@ int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR cursorName);
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR iconName);
 HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+BOOL WINAPI DestroyIcon(HICON icon);
 int WINAPI GetSystemMetrics(int index);
 BOOL WINAPI SetProcessDPIAware(void);
 
