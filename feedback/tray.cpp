@@ -8,8 +8,10 @@
 #include "app/registry_settings.h"
 #include "app/text.h"
 #include "engine/tracked_windows.h"
+#include "feedback/menu_label.h"
 
 static const wchar_t PRODUCT_NAME[] = L"Halvane";
+
 static const wchar_t TEXT_WELCOME_TITLE[] = L"Halvane is running";
 static const wchar_t TEXT_WELCOME[] = L"Hold Ctrl+Shift and scroll over any window to make it "
                                       L"see-through. Right-click this icon for more.";
@@ -36,17 +38,26 @@ static const wchar_t TEXT_HELP[] =
     L"Windows can go as low as 5% opacity.\n"
     L"Exiting Halvane puts every window back to normal.";
 
+// Rows of the menu besides the windows: the title, three separators and four commands.
+static const int FIXED_MENU_ROWS = 8;
+
+// The window each per-window item of the last menu shown named, by slot; null for no item.
+static HWND s_itemWindows[MAX_TRACKED_WINDOWS];
+
 BOOL AddTrayIcon()
 {
+    // Loaded once: every taskbar restart adds the icon again.
+    HICON icon = g_trayIcon.hIcon;
     memset(&g_trayIcon, 0, sizeof(g_trayIcon));
     g_trayIcon.cbSize = sizeof(g_trayIcon);
     g_trayIcon.hWnd = g_mainWindow;
     g_trayIcon.uID = 1;
     g_trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     g_trayIcon.uCallbackMessage = WM_TRAY_CALLBACK;
-    g_trayIcon.hIcon = (HICON)LoadImageW(g_instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                         GetSystemMetrics(SM_CXSMICON),
-                                         GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
+    if (!icon)
+        icon = (HICON)LoadImageW(g_instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
+    g_trayIcon.hIcon = icon;
     CopyTextCut(g_trayIcon.szTip, PRODUCT_NAME);
     return Shell_NotifyIconW(NIM_ADD, &g_trayIcon);
 }
@@ -55,6 +66,9 @@ BOOL AddTrayIcon()
 void RemoveTrayIcon()
 {
     Shell_NotifyIconW(NIM_DELETE, &g_trayIcon);
+    if (g_trayIcon.hIcon)
+        DestroyIcon(g_trayIcon.hIcon);  // the shell keeps a copy of its own
+    g_trayIcon.hIcon = NULL;
 }
 
 void ShowBalloon(const wchar_t *title, const wchar_t *text)
@@ -74,31 +88,75 @@ void ShowStartupNotice(bool firstRun, bool hotkeysRegistered)
         ShowBalloon(PRODUCT_NAME, TEXT_HOTKEYS_TAKEN);
 }
 
-static int AppendWindowItems(HMENU menu)
+// Slots listed in the menu, in index order, and the window each one names.
+static int ListWindows(int (&slots)[MAX_TRACKED_WINDOWS], HWND (&windows)[MAX_TRACKED_WINDOWS])
 {
     int listed = 0;
     for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
         const TrackedWindow &slot = g_trackedWindows[i];
-        if (!slot.inUse || !IsWindow(slot.hwnd))
-            continue;
-        wchar_t title[60];
-        if (GetWindowTextW(slot.hwnd, title, 60) <= 0)
-            title[0] = L'\0';
-        wchar_t label[128];
-        swprintf(label, 128, L"Reset: %ls  (%d%%%ls)", title[0] ? title : L"(untitled)",
-                 slot.opacityPercent, slot.ghost ? L", ghost" : L"");
-        AppendMenuW(menu, MF_STRING, IDM_RESET_WINDOW_BASE + i, label);
-        ++listed;
+        windows[i] = slot.inUse && IsWindow(slot.hwnd) ? slot.hwnd : NULL;
+        if (windows[i])
+            slots[listed++] = i;
     }
+    return listed;
+}
+
+static void AppendWindowItem(HMENU menu, int index)
+{
+    const TrackedWindow &slot = g_trackedWindows[index];
+    wchar_t title[MENU_TITLE_UNITS + 1];
+    if (GetWindowTextW(slot.hwnd, title, MENU_TITLE_UNITS + 1) <= 0)
+        title[0] = L'\0';
+    wchar_t label[MENU_LABEL_LENGTH];
+    FormatMenuLabel(label, title, slot.opacityPercent, slot.ghost != 0);
+    AppendMenuW(menu, MF_STRING, IDM_RESET_WINDOW_BASE + index, label);
+}
+
+// Window rows that fit on the monitor beside the fixed rows. A popup menu taller than its monitor
+// scrolls, which would leave "Reset all windows" and "Exit" out of reach. Windows makes a text item
+// SM_CYMENU tall plus the padding of themed menus: half as much again covers that padding, and a
+// separator counts as a full row.
+static int WindowRowsThatFit(POINT cursor)
+{
+    MONITORINFO monitor;
+    memset(&monitor, 0, sizeof(monitor));
+    monitor.cbSize = sizeof(monitor);
+    int height = GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &monitor)
+                     ? monitor.rcWork.bottom - monitor.rcWork.top
+                     : GetSystemMetrics(SM_CYSCREEN);
+    int row = GetSystemMetrics(SM_CYMENU) * 3 / 2;
+    return row > 0 ? height / row - FIXED_MENU_ROWS : MAX_TRACKED_WINDOWS;
+}
+
+// The windows past what fits go into "More windows", so the fixed items stay on the screen.
+static int AppendWindowItems(HMENU menu, POINT cursor, HWND (&windows)[MAX_TRACKED_WINDOWS])
+{
+    int slots[MAX_TRACKED_WINDOWS];
+    int listed = ListWindows(slots, windows);
+    int inMenu = listed;
+    HMENU more = NULL;
+    int fit = WindowRowsThatFit(cursor);
+    if (listed > fit) {
+        more = CreatePopupMenu();
+        if (more)
+            inMenu = fit > 1 ? fit - 1 : 0;
+    }
+    for (int i = 0; i < listed; ++i)
+        AppendWindowItem(i < inMenu ? menu : more, slots[i]);
+    if (more)
+        AppendMenuW(menu, MF_POPUP, (UINT_PTR)more, L"More windows");
     return listed;
 }
 
 void ShowTrayMenu()
 {
+    POINT cursor = {0, 0};
+    GetCursorPos(&cursor);
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, PRODUCT_NAME);
     AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
-    int listed = AppendWindowItems(menu);
+    HWND windows[MAX_TRACKED_WINDOWS];
+    int listed = AppendWindowItems(menu, cursor, windows);
     if (listed > 0)
         AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
     AppendMenuW(menu, MF_STRING | (listed > 0 ? 0 : MF_GRAYED), IDM_RESET_ALL, L"Reset all windows");
@@ -108,12 +166,12 @@ void ShowTrayMenu()
     AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
     AppendMenuW(menu, MF_STRING, IDM_EXIT, L"Exit (puts windows back to normal)");
 
-    POINT cursor = {0, 0};
-    GetCursorPos(&cursor);
     // A menu whose owner is not in the foreground does not close when the user clicks elsewhere.
     SetForegroundWindow(g_mainWindow);
-    TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, g_mainWindow,
-                   NULL);
+    // Kept only when this menu was shown: one opened from inside another fails, and the outer
+    // menu's choice arrives later, after this call has returned.
+    if (TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, g_mainWindow, NULL))
+        memcpy(s_itemWindows, windows, sizeof(s_itemWindows));
     // Forces the task switch that lets the menu work again the next time it opens.
     PostMessageW(g_mainWindow, WM_NULL, 0, 0);
     DestroyMenu(menu);
@@ -132,7 +190,11 @@ void HandleTrayCallback(LPARAM lParam)
 void HandleMenuCommand(UINT id)
 {
     if (id >= IDM_RESET_WINDOW_BASE && id < IDM_RESET_WINDOW_BASE + MAX_TRACKED_WINDOWS) {
-        RestoreTrackedWindow(&g_trackedWindows[id - IDM_RESET_WINDOW_BASE]);
+        // The window the item named, wherever it is now: another may have taken its slot.
+        HWND shown = s_itemWindows[id - IDM_RESET_WINDOW_BASE];
+        TrackedWindow *slot = shown ? FindTrackedWindow(shown) : NULL;
+        if (slot)
+            RestoreTrackedWindow(slot);
         return;
     }
     switch (id) {

@@ -220,18 +220,34 @@ TEST_P(WindowTitle, IsShownCutToFiftyNineUnitsAndNeverFormatted)
 
 const std::wstring kSmile = L"\xD83D\xDE00";  // one character outside the BMP: a UTF-16 surrogate pair
 
+// The title between U+2068 and U+2069, so nothing in it can turn the suffix around.
+std::wstring Isolated(const std::wstring &title) { return L"\x2068" + title + L"\x2069"; }
+std::wstring Doubled(const std::wstring &title)
+{
+    std::wstring text;
+    for (wchar_t c : title) text += c == L'&' ? L"&&" : std::wstring(1, c);
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BadInput, WindowTitle,
     ::testing::Values(
         TitleRow{"Empty", L"", L"(untitled)"},
-        TitleRow{"FiftyNine", Repeat(L"abc&", 59), Repeat(L"abc&", 59)},
-        TitleRow{"Sixty", Repeat(L"abc&", 60), Repeat(L"abc&", 59)},
-        TitleRow{"Thousand", Repeat(L"%ls%d%n&&%", 1000), Repeat(L"%ls%d%n&&%", 59)},
-        TitleRow{"AmpersandPercentAndFormats", L"Save & Exit 100% %ls %d %%", L"Save & Exit 100% %ls %d %%"},
-        TitleRow{"SurrogatePairsWhole", Repeat(kSmile, 58), Repeat(kSmile, 58)},
-        // Chosen: the cut counts UTF-16 units, as GetWindowTextW does; a pair across the 59th unit
-        // loses its second half (the menu draws the lone half as a box).
-        TitleRow{"SurrogatePairAcrossTheCut", Repeat(kSmile, 60), Repeat(kSmile, 59)}),
+        TitleRow{"FiftyNine", Repeat(L"abc&", 59), Isolated(Doubled(Repeat(L"abc&", 59)))},
+        TitleRow{"Sixty", Repeat(L"abc&", 60), Isolated(Doubled(Repeat(L"abc&", 59)))},
+        TitleRow{"Thousand", Repeat(L"%ls%d%n&&%", 1000), Isolated(Doubled(Repeat(L"%ls%d%n&&%", 59)))},
+        TitleRow{"AmpersandPercentAndFormats", L"Save & Exit 100% %ls %d %%", Isolated(L"Save && Exit 100% %ls %d %%")},
+        TitleRow{"FiftyNineAmpersands", std::wstring(70, L'&'), Isolated(std::wstring(118, L'&'))},
+        TitleRow{"ControlCharacters", L"Name\tKey\r\nnext\x01\x1B\x7F\x85\x9F end", Isolated(L"Name Key  next      end")},
+        TitleRow{"SurrogatePairsWhole", Repeat(kSmile, 58), Isolated(Repeat(kSmile, 58))},
+        // The cut counts UTF-16 units, as GetWindowTextW does; a pair across the 59th unit goes whole.
+        TitleRow{"SurrogatePairAcrossTheCut", Repeat(kSmile, 60), Isolated(Repeat(kSmile, 58))},
+        TitleRow{"SurrogatePairEndingAtTheCut", L"a" + Repeat(kSmile, 60), Isolated(L"a" + Repeat(kSmile, 58))},
+        TitleRow{"RightToLeftOverride", L"\x202E" L"evil.exe", Isolated(L"\x202E" L"evil.exe")},
+        TitleRow{"BalancedIsolate", L"x \x2067y\x2069 z", Isolated(L"x \x2067y\x2069 z")},
+        // An isolate the title does not close is closed for it; a closer it did not open would end ours.
+        TitleRow{"UnclosedIsolates", L"\x2067" L"abc\x2066" L"d", Isolated(L"\x2067" L"abc\x2066" L"d\x2069\x2069")},
+        TitleRow{"StrayIsolateCloser", L"a\x2069\x202E" L"b", Isolated(L"a\x202E" L"b")}),
     RowName<TitleRow>);
 
 // ---- Long class names ------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/tracked_windows.h"
+#include "feedback/menu_label.h"
 #include "tests/support/call_order.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/registry_log.h"
@@ -88,20 +89,29 @@ std::vector<std::wstring> Describe(const std::vector<sim::MenuItem> &items)
     return out;
 }
 
+// A per-window item's label: the title as written, in an isolate of its own.
+std::wstring Label(const std::wstring &title, const std::wstring &percent)
+{
+    return L"Reset: \x2068" + title + L"\x2069  (" + percent + L")";
+}
+
 struct WindowItem {
     UINT id;
     std::wstring label;
 };
 
 // The fixed items around the per-window items, as the menu must show them.
-std::vector<std::wstring> ExpectedMenu(const std::vector<WindowItem> &windows, bool autostartChecked)
+// `listed`: windows were listed, though maybe none in the menu itself.
+std::vector<std::wstring> ExpectedMenu(const std::vector<WindowItem> &windows, bool autostartChecked,
+                                       std::optional<bool> listed = std::nullopt)
 {
+    bool any = listed.value_or(!windows.empty());
     std::vector<sim::MenuItem> items = {{MF_STRING | MF_GRAYED, 0, L"Halvane"}, {MF_SEPARATOR, 0, L""}};
     for (const WindowItem &w : windows)
         items.push_back({MF_STRING, w.id, w.label});
-    if (!windows.empty())
+    if (any)
         items.push_back({MF_SEPARATOR, 0, L""});
-    items.push_back({MF_STRING | (windows.empty() ? MF_GRAYED : 0u), 100, L"Reset all windows"});
+    items.push_back({MF_STRING | (any ? 0u : MF_GRAYED), 100, L"Reset all windows"});
     items.push_back({MF_STRING | (autostartChecked ? MF_CHECKED : 0u), 101, L"Start with Windows"});
     items.push_back({MF_STRING, 102, L"How to use"});
     items.push_back({MF_SEPARATOR, 0, L""});
@@ -411,32 +421,119 @@ INSTANTIATE_TEST_SUITE_P(
                 ExpectedMenu({}, false)},
         MenuRow{"several_windows",
                 SeveralWindows,
-                ExpectedMenu({{1000, L"Reset: Notes - Editor  (40%)"},
-                              {1002, L"Reset: Paint  (60%, ghost)"},
+                ExpectedMenu({{1000, Label(L"Notes - Editor", L"40%")},
+                              {1002, Label(L"Paint", L"60%, ghost")},
                               {1003, L"Reset: (untitled)  (95%)"},
-                              {1004, L"Reset: " + kTitle59 + L"  (95%)"},
-                              {1005, L"Reset: " + kTitle70.substr(0, 59) + L"  (90%)"},
-                              {1006, L"Reset: Save & Quit  (95%)"}},
+                              {1004, Label(kTitle59, L"95%")},
+                              {1005, Label(kTitle70.substr(0, 59), L"90%")},
+                              {1006, Label(L"Save && Quit", L"95%")}},
                              false)},
         MenuRow{"only_window_vanished", OnlyWindowVanished, ExpectedMenu({}, false)}),
     RowName());
 
-TEST_F(TrayTest, AllSlotsInUseAreListedInSlotOrder)
+// Every title unit can become two: "&&", or an isolate opener and the closer added for it.
+TEST(MenuLabel, TheLongestLabelsFitTheBufferWhole)
 {
+    struct Row {
+        std::wstring title, shown;
+    };
+    const Row rows[] = {
+        {std::wstring(59, L'&'), std::wstring(118, L'&')},
+        {std::wstring(59, L'\x2066'), std::wstring(59, L'\x2066') + std::wstring(59, L'\x2069')},
+        {std::wstring(30, L'&') + std::wstring(29, L'\x2067'), std::wstring(60, L'&') + std::wstring(29, L'\x2067') +
+                                                                 std::wstring(29, L'\x2069')},
+    };
+    for (const Row &row : rows) {
+        wchar_t label[MENU_LABEL_LENGTH];
+        FormatMenuLabel(label, row.title.c_str(), 100, true);
+        std::wstring expected = Label(row.shown, L"100%, ghost");
+        EXPECT_EQ(expected.size(), 142u);
+        EXPECT_EQ(std::wstring(label), expected);
+    }
+}
+
+// ---- Menus taller than the screen --------------------------------------------------------------
+
+struct TallMenuRow {
+    std::string name;
+    int dpi;
+    std::vector<sim::Monitor> monitors;  // empty: the one 1920x1080 monitor, work area 1040 high
+    POINT click;                         // where the tray icon is clicked
+    int windows;
+    int inMenu;  // window items in the menu itself; the rest are in "More windows"
+};
+
+class TallMenuTest : public SimTableTest<TallMenuRow> {};
+
+// A row is 1.5 x SM_CYMENU (20 at 96 dpi): the work area of the clicked monitor holds that many
+// rows, eight of them fixed (title, three separators, four commands) and one for "More windows".
+TEST_P(TallMenuTest, FixedItemsStayOnTheScreenAndEveryWindowIsListedOnce)
+{
+    const TallMenuRow &row = GetParam();
+    sim::SetModulePath(kModulePath);
+    sim::SetScreenDpi(row.dpi);
+    if (!row.monitors.empty())
+        sim::SetMonitors(row.monitors);
+    sim::SetTrayClickPoint(row.click);
     WelcomedBefore();
     std::vector<Action> actions;
     std::vector<WindowItem> expected;
-    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+    HWND deepest = nullptr;
+    for (int i = 0; i < row.windows; ++i) {
         std::wstring title = L"Window " + std::to_wstring(i);
-        actions.push_back(MoreTransparent(Foreign(title)));
-        expected.push_back({static_cast<UINT>(1000 + i), L"Reset: " + title + L"  (95%)"});
+        HWND w = Foreign(title);
+        actions.push_back(MoreTransparent(w));
+        expected.push_back({static_cast<UINT>(1000 + i), Label(title, L"95%")});
+        deepest = w;
     }
     actions.push_back(OpenMenu());
-    actions.push_back(sim::act::DismissMenu());
+    actions.push_back([&] {
+        ASSERT_TRUE(MenuOpen());
+        sim::ChooseMenuItem(static_cast<UINT_PTR>(1000 + row.windows - 1));  // the last, wherever it is
+    });
+    actions.push_back([&] { ExpectUntouched(deepest); });
     Play(actions);
     ASSERT_EQ(sim::MenusShown().size(), 1u);
-    EXPECT_EQ(Describe(sim::MenusShown()[0].items), ExpectedMenu(expected, false));
+    const sim::MenuShown &menu = sim::MenusShown()[0];
+    std::vector<sim::MenuItem> items = menu.items;
+    std::vector<std::wstring> more;
+    if (row.inMenu < row.windows) {
+        auto popup = items.begin() + 2 + row.inMenu;
+        ASSERT_LT(2u + row.inMenu, items.size());
+        EXPECT_EQ(popup->flags, static_cast<UINT>(MF_POPUP));
+        EXPECT_EQ(popup->text, L"More windows");
+        ASSERT_EQ(menu.submenus.count(popup->id), 1u);
+        more = Describe(menu.submenus.at(popup->id));
+        items.erase(popup);
+    } else {
+        EXPECT_TRUE(menu.submenus.empty());
+    }
+    std::vector<WindowItem> first(expected.begin(), expected.begin() + row.inMenu);
+    std::vector<sim::MenuItem> rest;
+    for (size_t i = static_cast<size_t>(row.inMenu); i < expected.size(); ++i)
+        rest.push_back({MF_STRING, expected[i].id, expected[i].label});
+    EXPECT_EQ(Describe(items), ExpectedMenu(first, false, true));
+    EXPECT_EQ(more, Describe(rest));
+    EXPECT_EQ(sim::LiveMenus(), 0) << "the submenu goes with the menu";
 }
+
+const std::vector<sim::Monitor> kPrimaryAndSmallRight = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                                                         {{1920, 0, 2944, 600}, {1920, 0, 2944, 600}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TallMenuTest,
+    ::testing::Values(
+        // 1040 / 30 = 34 rows: 26 windows fit, 27 do not.
+        TallMenuRow{"fits_exactly", 96, {}, {1850, 1060}, 26, 26},
+        TallMenuRow{"one_too_many", 96, {}, {1850, 1060}, 27, 25},
+        TallMenuRow{"all_slots", 96, {}, {1850, 1060}, 128, 25},
+        // 1040 / 45 = 23 rows.
+        TallMenuRow{"all_slots_at_144_dpi", 144, {}, {1850, 1060}, 128, 14},
+        // The monitor clicked on counts: 600 / 30 = 20 rows.
+        TallMenuRow{"small_second_monitor", 96, kPrimaryAndSmallRight, {2900, 590}, 128, 11},
+        // 240 / 30 = 8 rows: none of the windows fits beside the fixed items.
+        TallMenuRow{"tiny_screen", 96, {{{0, 0, 320, 240}, {0, 0, 320, 240}}}, {300, 230}, 3, 0}),
+    RowName());
 
 // ---- Which icon callbacks open the menu ---------------------------------------------------------
 
@@ -523,9 +620,9 @@ TEST_F(TrayTest, MenuOpensAtTheCursorFromTheForegroundAndIsDestroyedAfterwards)
     }
     long long menu = Arg(sim::MenusShown()[0].menu);
     ASSERT_TRUE(CallsInOrder({
+        {"GetCursorPos", nullptr},
         {"CreatePopupMenu", nullptr},
         {"AppendMenuW", ArgsBegin({menu})},
-        {"GetCursorPos", nullptr},
         {"SetForegroundWindow", OnWindow(main)},
         {"TrackPopupMenu", Both(OnWindow(main), ArgsBegin({menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, 1811, 1063, 0}))},
         {"PostMessageW", Both(OnWindow(main), ArgsBegin({WM_NULL, 0, 0}))},
@@ -577,52 +674,79 @@ TEST_F(TrayTest, PerWindowItemPutsBackThatWindowOnly)
          },
          OpenMenu(), sim::act::DismissMenu()});
     ASSERT_EQ(sim::MenusShown().size(), 3u);
-    EXPECT_EQ(Describe(sim::MenusShown()[2].items), ExpectedMenu({{1001, L"Reset: Plain  (80%)"}}, false));
+    EXPECT_EQ(Describe(sim::MenusShown()[2].items), ExpectedMenu({{1001, Label(L"Plain", L"80%")}}, false));
 }
 
-struct FreedSlotRow {
+struct ItemTargetRow {
     std::string name;
-    bool reused;  // another window has taken the slot when the command arrives
+    // What happens while the menu that listed `listed` in slot 0 is open; `later` is another window.
+    std::function<std::vector<Action>(HWND listed, HWND later)> whileOpen;
+    bool listedReset;  // the item puts `listed` back; else it changes no window
+    int laterPercent;  // where `later` stays; 0: never changed
 };
 
-class FreedSlotTest : public SimTableTest<FreedSlotRow> {};
+class ItemTargetTest : public SimTableTest<ItemTargetRow> {};
 
-// The menu listed `listed` in slot 0; while it is open, slot 0 is freed (and maybe retaken).
-TEST_P(FreedSlotTest, CommandActsOnWhatTheSlotHoldsWhenItArrives)
+TEST_P(ItemTargetTest, ItemActsOnlyOnTheWindowItShowed)
 {
-    const FreedSlotRow &row = GetParam();
+    const ItemTargetRow &row = GetParam();
     WelcomedBefore();
     HWND listed = Foreign(L"Listed");
     HWND later = Foreign(L"Later");
     int chosenAt = -1;
-    std::vector<Action> actions = {MoreTransparent(listed), OpenMenu(), FullySolid(listed)};
-    if (row.reused)
-        actions.push_back(MoreTransparent(later, 2));
+    std::vector<Action> actions = {MoreTransparent(listed), OpenMenu()};
+    for (const Action &a : row.whileOpen(listed, later))
+        actions.push_back(a);
     actions.push_back([&] {
         ASSERT_TRUE(MenuOpen());
-        ASSERT_EQ(g_trackedWindows[0].inUse != 0, row.reused);
         chosenAt = static_cast<int>(sim::CallLog().size());
         sim::ChooseMenuItem(1000);
     });
     actions.push_back([&] {
         ASSERT_GE(FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, 1000}), chosenAt), 0);
-        EXPECT_EQ(WindowChangesFrom(chosenAt, listed), 0);
-        ExpectUntouched(listed);
-        ExpectUntouched(later);
-        EXPECT_FALSE(g_trackedWindows[0].inUse);
-        if (row.reused) {
-            EXPECT_GT(WindowChangesFrom(chosenAt, later), 0);
-        } else {
-            EXPECT_EQ(WindowChangesFrom(chosenAt, nullptr), 0);
+        EXPECT_EQ(WindowChangesFrom(chosenAt, later), 0);
+        if (row.laterPercent)
+            ExpectLayeredAt(later, AlphaFromPercent(row.laterPercent));
+        else
+            ExpectUntouched(later);
+        EXPECT_EQ(WindowChangesFrom(chosenAt, listed) > 0, row.listedReset);
+        if (row.listedReset) {
+            ExpectUntouched(listed);
+            EXPECT_EQ(FindTrackedWindow(listed), nullptr);
         }
     });
     Play(actions);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, FreedSlotTest,
-                         ::testing::Values(FreedSlotRow{"freed_does_nothing", false},
-                                           FreedSlotRow{"retaken_restores_the_new_window", true}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Items, ItemTargetTest,
+    ::testing::Values(
+        ItemTargetRow{"slot_freed", [](HWND listed, HWND) { return std::vector<Action>{FullySolid(listed)}; }, false,
+                      0},
+        ItemTargetRow{"slot_taken_by_another_window",
+                      [](HWND listed, HWND later) {
+                          return std::vector<Action>{FullySolid(listed), MoreTransparent(later, 2)};
+                      },
+                      false, 90},
+        ItemTargetRow{"window_back_in_its_slot",
+                      [](HWND listed, HWND) {
+                          return std::vector<Action>{FullySolid(listed), MoreTransparent(listed, 3)};
+                      },
+                      true, 0},
+        ItemTargetRow{"window_moved_to_another_slot",
+                      [](HWND listed, HWND later) {
+                          return std::vector<Action>{FullySolid(listed), MoreTransparent(later),
+                                                     MoreTransparent(listed)};
+                      },
+                      true, 95},
+        // The second click's menu can't open beside this one, so what this one listed holds.
+        ItemTargetRow{"slot_taken_then_a_second_click",
+                      [](HWND listed, HWND later) {
+                          return std::vector<Action>{FullySolid(listed), MoreTransparent(later, 2),
+                                                     sim::act::ClickTrayIcon(sim::Button::Left)};
+                      },
+                      false, 90}),
+    RowName());
 
 TEST_F(TrayTest, FreedByTheSweepWhileTheMenuIsOpenTheItemDoesNothing)
 {
@@ -830,6 +954,11 @@ TEST_F(TrayTest, CommandIdsWithoutACommandDoNothingAndTheNotificationCodeIsIgnor
     int from = -1;
     Play({MoreTransparent(plain, 2),
          [&] {
+             EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, 1000, 0), 0);
+             EXPECT_TRUE(g_trackedWindows[0].inUse) << "no menu has shown an item 1000 yet";
+         },
+         OpenMenu(), sim::act::DismissMenu(),
+         [&] {
              from = static_cast<int>(sim::CallLog().size());
              for (UINT id : idle)
                  EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, id, 0), 0) << id;
@@ -865,6 +994,8 @@ TEST_P(TaskbarTest, IconComesBackWithTheTaskbarAndWithoutABalloon)
     std::vector<Action> actions = row.actions;
     actions.push_back([&row] {
         EXPECT_EQ(TrayCalls(NIM_ADD), row.adds);
+        EXPECT_EQ(sim::CountCalls("LoadImageW"), 1) << "the icon is loaded once";
+        EXPECT_EQ(sim::LiveIcons(), 1);
         EXPECT_EQ(sim::Balloons().size(), row.balloons);
         std::optional<sim::TrayIconView> icon = sim::TrayIcon(MainWindow(), 1);
         ASSERT_EQ(icon.has_value(), row.iconAtEnd);
@@ -885,6 +1016,9 @@ TEST_P(TaskbarTest, IconComesBackWithTheTaskbarAndWithoutABalloon)
         });
     }
     Play(actions);
+    EXPECT_EQ(sim::LiveIcons(), 0) << "given back at the exit";
+    int removed = FindCallWhere("Shell_NotifyIconW", ArgsBegin({NIM_DELETE}));
+    EXPECT_GT(FindCallWhere("DestroyIcon", nullptr, removed), removed) << "the icon is given back once it is off the tray";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -258,7 +258,9 @@ std::string InvariantChecker::CheckResources(const Expectations &expected) const
     if (sim::OpenRegKeyCount() != 0) return "a registry key stays open";
     if (sim::LiveFonts() > 1) return "more than the one OSD font";
     if (sim::LiveRegions() > 1) return "more than the one OSD region";
-    if (sim::LiveMenus() > (expected.menuOpen ? 1 : 0)) return "a menu outlived its showing";
+    // The menu and its "More windows" while it is open.
+    if (sim::LiveMenus() > (expected.menuOpen ? 2 : 0)) return "a menu outlived its showing";
+    if (sim::LiveIcons() > 1) return "more than the one tray icon image";
     if (sim::ProgramHookCount() != 1) return "the program holds " + std::to_string(sim::ProgramHookCount()) + " hooks";
     if (ProgramHotkeys() != expected.hotkeys)
         return "the program holds " + std::to_string(ProgramHotkeys()) + " hotkeys, not " +

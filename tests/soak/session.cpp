@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -98,7 +99,9 @@ private:
     void OtherProgramHook();
     void BeginEnding();
     void CheckEnd(const sim::ProgramResult &result);
-    void ExpectCommand(UINT id);
+    void ExpectCommand(UINT id, const sim::MenuShown *menu);
+    static HWND ItemWindow(const sim::MenuShown *menu, UINT id);
+    static const sim::MenuShown *LastClosedMenu();
     void ExpectHotkey(UINT vk, int posts);
     void ExpectStep(const TrackedWindow *slot, int deltaPercent);
     void ExpectWheelStep(const TrackedWindow *slot, int notches);
@@ -132,7 +135,7 @@ private:
 
     // What the event just played must have done, checked once the program has handled it.
     struct Effect {
-        int freedSlot = -1;     // a per-window reset: that slot is free
+        HWND freedWindow = nullptr;  // a per-window reset: the window its item named is not tracked
         bool allFreed = false;  // reset all
         HWND window = nullptr;  // a hotkey on this tracked window leaves it at...
         int opacity = -1;       // ...this opacity; 0: untracked
@@ -220,12 +223,14 @@ void Session::PlayMenuEvent(const sim::MenuShown &menu)
         sim::DismissMenu();
         return Note("menu dismissed");
     }
+    std::vector<sim::MenuItem> items = menu.items;
+    for (const auto &submenu : menu.submenus) items.insert(items.end(), submenu.second.begin(), submenu.second.end());
     std::vector<UINT_PTR> ids;
-    for (const sim::MenuItem &item : menu.items)
-        if (!(item.flags & MF_SEPARATOR) && item.id != IDM_EXIT) ids.push_back(item.id);
+    for (const sim::MenuItem &item : items)
+        if (!(item.flags & (MF_SEPARATOR | MF_POPUP)) && item.id != IDM_EXIT) ids.push_back(item.id);
     UINT_PTR id = random_.Pick(ids);
-    for (const sim::MenuItem &item : menu.items)
-        if (item.id == id && !(item.flags & MF_GRAYED)) ExpectCommand(static_cast<UINT>(id));
+    for (const sim::MenuItem &item : items)
+        if (item.id == id && !(item.flags & MF_GRAYED)) ExpectCommand(static_cast<UINT>(id), &menu);
     sim::ChooseMenuItem(id);
     Note("menu item " + std::to_string(id) + " chosen");
 }
@@ -389,7 +394,7 @@ void Session::CommandFromOutside()
                                  : random_.Pick({0u, 1u, 99u, 100u, 101u, 102u, 104u, 999u, 1128u, 1200u, 0x7FFFu, 0xFFFFu});
     WORD high = random_.Pick<WORD>({0, 1, 0xFFFF});
     sim::PostFromOtherProcess(MainWindow(), WM_COMMAND, MAKEWPARAM(id, high), 0);
-    ExpectCommand(id);
+    ExpectCommand(id, LastClosedMenu());
     Note("WM_COMMAND " + std::to_string(id) + " (high word " + std::to_string(high) + ") posted from outside");
 }
 
@@ -520,18 +525,45 @@ void Session::CheckEnd(const sim::ProgramResult &result)
                  " hotkeys, " + std::to_string(left.timers) + " timers, " + std::to_string(left.mutexHandles) +
                  " mutex handles, " + std::to_string(left.keyHandles) + " registry keys");
         if (sim::TrayIconCount() != 0) Fail("a tray icon stays after the exit");
-        if (sim::LiveFonts() || sim::LiveBrushes() || sim::LiveDCs() || sim::LiveRegions() || sim::LiveMenus())
-            Fail("fonts, brushes, device contexts, regions or menus left after the exit");
+        if (sim::LiveFonts() || sim::LiveBrushes() || sim::LiveDCs() || sim::LiveRegions() || sim::LiveMenus() ||
+            sim::LiveIcons())
+            Fail("fonts, brushes, device contexts, regions, menus or icons left after the exit");
     }
     restored_ += trackedAtExit_;
 }
 
 // Only when no message box is open: a box opened inside the menu's loop holds its command back.
-void Session::ExpectCommand(UINT id)
+// The menu whose items a command from outside names: the last one shown that has closed (one
+// opened while another is open is not shown).
+const sim::MenuShown *Session::LastClosedMenu()
+{
+    const std::vector<sim::MenuShown> &menus = sim::MenusShown();
+    for (auto it = menus.rbegin(); it != menus.rend(); ++it)
+        if (!it->open) return &*it;
+    return nullptr;
+}
+
+// The window that item `id` of `menu` named: the one whose title was read just before the item
+// went in. Null when the menu had no such item.
+HWND Session::ItemWindow(const sim::MenuShown *menu, UINT id)
+{
+    if (!menu) return nullptr;
+    std::vector<long long> menus = {reinterpret_cast<long long>(menu->menu)};
+    for (const auto &submenu : menu->submenus) menus.push_back(static_cast<long long>(submenu.first));
+    HWND titled = nullptr;
+    for (const sim::Call &call : sim::CallLog()) {
+        if (call.name == "GetWindowTextW") titled = call.hwnd;
+        bool item = call.name == "AppendMenuW" && call.args.size() > 2 && call.args[2] == id;
+        if (item && std::find(menus.begin(), menus.end(), call.args[0]) != menus.end()) return titled;
+    }
+    return nullptr;
+}
+
+void Session::ExpectCommand(UINT id, const sim::MenuShown *menu)
 {
     if (BoxOpen()) return;
     if (id >= IDM_RESET_WINDOW_BASE && id < IDM_RESET_WINDOW_BASE + MAX_TRACKED_WINDOWS)
-        effect_.freedSlot = static_cast<int>(id - IDM_RESET_WINDOW_BASE);
+        effect_.freedWindow = ItemWindow(menu, id);
     effect_.allFreed = id == IDM_RESET_ALL;
 }
 
@@ -590,8 +622,8 @@ void Session::ExpectWheelStep(const TrackedWindow *slot, int notches)
 
 std::string Session::CheckEffect() const
 {
-    if (effect_.freedSlot >= 0 && g_trackedWindows[effect_.freedSlot].inUse)
-        return "slot " + std::to_string(effect_.freedSlot) + " still in use after its reset command";
+    if (effect_.freedWindow && FindTrackedWindow(effect_.freedWindow))
+        return Hex(effect_.freedWindow) + " still tracked after its reset command";
     if (effect_.allFreed)
         for (const TrackedWindow &slot : g_trackedWindows)
             if (slot.inUse) return "a slot still in use after \"Reset all windows\"";
