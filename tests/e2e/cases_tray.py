@@ -67,3 +67,44 @@ def taskbar_created_adds_the_icon_again(t):
     check_icon_drawn(t)
     t.halvane.open_menu()  # and it is Halvane's
     t.halvane.close_menu()
+
+
+
+EXIT_LABEL = "Exit (puts windows back to normal)"  # the widest fixed item
+REFERENCE_TITLE = "A plain title, wider than every fixed item"
+
+
+def label(title):
+    return f"Reset: \u2068{title}\u2069  (95%)"
+
+
+def text_width(t, text):
+    return t.helper.call("menutext", text)["width"]
+
+
+def width_listing(t, title, where):
+    """The menu's width while it lists one window, of this title, at 95%."""
+    window = t.open(title, where)
+    window.click()
+    window.wheel(-1, CTRL_SHIFT)
+    wait_for_state(window.look, see_through(95), f"'{title}' at 95%")
+    menu = t.halvane.open_menu()
+    width = menu["rect"][2] - menu["rect"][0]
+    t.halvane.choose("reset_all")
+    return width
+
+
+@case(rows=[{"id": "ampersands", "title": "Fish & Chips & Salt & Vinegar & Mushy Peas",
+             "shown": "Fish && Chips && Salt && Vinegar && Mushy Peas"}])
+def a_title_shows_in_the_menu_as_written(t, row):
+    # A menu is as wide as its widest label plus margins that every item shares, so between two
+    # menus that differ only in one label wider than the fixed items, the widths differ as those
+    # labels do ('&' prefixes measured as a menu takes them). Wine draws the isolate marks wider
+    # than DrawTextW measures them; both labels have them, so that cancels too.
+    reference = width_listing(t, REFERENCE_TITLE, "at=100,100,400,300")
+    width = width_listing(t, row["title"], "at=200,150,500,350")
+    shown, raw = (text_width(t, label(row[key])) for key in ("shown", "title"))
+    check(min(shown, text_width(t, label(REFERENCE_TITLE))) > text_width(t, EXIT_LABEL), "the labels set the width")
+    check(shown != raw, "the width tells the label as written from the raw title")
+    check_equal(width - reference, shown - text_width(t, label(REFERENCE_TITLE)),
+                "the menu's width beside the reference label's")

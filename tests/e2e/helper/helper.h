@@ -76,6 +76,7 @@ void RunPixel(const Args& args, JsonReply& reply);
 void RunCapture(const Args& args, JsonReply& reply);
 void RunDrawText(const Args& args, JsonReply& reply);
 void RunTextWidth(const Args& args, JsonReply& reply);
+void RunMenuText(const Args& args, JsonReply& reply);
 
 long long ParseNumber(const std::wstring& token);  // decimal, 0x hex, or negative
 std::wstring WindowTitle(HWND window);

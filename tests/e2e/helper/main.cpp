@@ -45,6 +45,7 @@ static const CommandEntry kCommands[] = {
     {L"capture", 5, false, RunCapture, L"capture X Y W H FILE.ppm"},
     {L"drawtext", 5, false, RunDrawText, L"drawtext W H DPI FILE.ppm TEXT"},
     {L"textwidth", 2, false, RunTextWidth, L"textwidth DPI TEXT   (one line in the OSD's font)"},
+    {L"menutext", 1, false, RunMenuText, L"menutext TEXT   (its size in the menu font, '&' as a menu shows it)"},
 };
 
 static const UINT WM_RUN_ON_GUI_THREAD = WM_APP + 1;

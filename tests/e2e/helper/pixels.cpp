@@ -102,3 +102,23 @@ void RunDrawText(const Args& args, JsonReply& reply) {
     DeleteObject(font);
     FinishWithFile(surface, args[4], reply);
 }
+
+// menutext TEXT: the size DrawTextW gives an item's text in the menu font, '&' prefixes taken as a
+// menu takes them, so a menu's width can be checked against what its widest label shows.
+void RunMenuText(const Args& args, JsonReply& reply) {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        reply.fail(L"SPI_GETNONCLIENTMETRICS failed");
+        return;
+    }
+    HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previousFont = SelectObject(screen, font);
+    RECT box = {0, 0, 0, 0};
+    DrawTextW(screen, args[1].c_str(), -1, &box, DT_SINGLELINE | DT_CALCRECT);
+    SelectObject(screen, previousFont);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+    reply.number("width", box.right - box.left).number("height", box.bottom - box.top);
+}
