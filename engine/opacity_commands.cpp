@@ -84,7 +84,8 @@ static bool IsServableTarget(HWND target)
         return false;
     if (WindowAnswers(target))
         return true;
-    ShowOsd(target, TEXT_NOT_RESPONDING);
+    if (IsWindow(target))  // not gone while it was asked
+        ShowOsd(target, TEXT_NOT_RESPONDING);
     return false;
 }
 

@@ -112,8 +112,10 @@ bool RestoreTrackedWindow(TrackedWindow *slot)
         return true;
     HWND hwnd = slot->hwnd;
     if (IsWindow(hwnd)) {
-        if (!SlotWindowAnswers(slot))
+        if (!SlotWindowAnswers(slot) && IsWindow(hwnd)) {
+            slot->restoreAsked = 0;  // a restore asked meanwhile could not happen either
             return false;
+        }
         if (slot->ghost && !slot->wasTopmost)
             MoveToBand(hwnd, HWND_NOTOPMOST);
         // Topmost is never written through the style: only SetWindowPos moves bands.
@@ -137,6 +139,7 @@ bool RestoreTrackedWindow(TrackedWindow *slot)
 }
 
 // Bounded as a whole; a window whose call is waiting is put back by that call once it returns.
+// Windows an earlier copy left changed go back too, once they answer.
 void RestoreAllWindows()
 {
     bool setDeadline = BeginRestoreDeadline();
@@ -147,6 +150,8 @@ void RestoreAllWindows()
         else
             RestoreTrackedWindow(slot);
     }
+    if (g_stampedWindowsLeft)
+        PutBackStampedWindows();
     if (setDeadline)
         EndRestoreDeadline();
 }

@@ -81,11 +81,19 @@ static BOOL CALLBACK PutBackIfStamped(HWND hwnd, LPARAM)
     return TRUE;
 }
 
+// A request from another program may name a child window, so children are looked at too.
+static BOOL CALLBACK PutBackStampedTree(HWND hwnd, LPARAM)
+{
+    PutBackIfStamped(hwnd, 0);
+    EnumChildWindows(hwnd, PutBackIfStamped, 0);
+    return TRUE;
+}
+
 void PutBackStampedWindows()
 {
     g_stampedWindowsLeft = false;
     bool setDeadline = BeginRestoreDeadline();
-    EnumWindows(PutBackIfStamped, 0);
+    EnumWindows(PutBackStampedTree, 0);
     if (setDeadline)
         EndRestoreDeadline();
 }

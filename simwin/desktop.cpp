@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <iterator>
 
 namespace sim::detail {
 
@@ -136,7 +137,17 @@ ProgramResult RunEntry(int(WINAPI *entry)(HINSTANCE, HINSTANCE, LPWSTR, int))
         result.killed = ended.killed;
     }
     D().programRunning = false;
+    D().loopDepth = 0;  // loops and waits the end of the process cut short
+    D().waitDepth = 0;
     result.leftAtExit = ReclaimProgramProcess();
+    if (result.killed || result.endedBySession) {  // the system frees a dead process's GDI and menu objects; its tray icon goes
+        D().trayIcons.clear();  // when the pointer passes over it
+        for (auto it = D().gdiObjects.begin(); it != D().gdiObjects.end();)
+            it = it->second.stock ? std::next(it) : D().gdiObjects.erase(it);
+        D().dcs.clear();
+        D().menus.clear();
+        D().menuTracking = false;
+    }
     return result;
 }
 

@@ -95,6 +95,7 @@ std::map<std::wstring, HANDLE> PropsOf(HWND hwnd);  // its SetPropW entries, als
 // any) is played inside it. A wait without a timeout on a thread that never answers aborts the test.
 void PushInsideWait(std::function<void()> action, const std::string &call = "", HWND target = nullptr);
 size_t PendingInsideWaits();
+void ClearInsideWaits();
 void OnEveryWait(std::function<void(const std::string &call, HWND target)> observer);  // null: none
 struct WaitSeen {
     std::string call;

@@ -118,6 +118,8 @@ void PushInsideWait(std::function<void()> action, const std::string &call, HWND 
 
 size_t PendingInsideWaits() { return D().insideWaits.size(); }
 
+void ClearInsideWaits() { D().insideWaits.clear(); }
+
 void OnEveryWait(std::function<void(const std::string &call, HWND target)> observer)
 {
     D().waitObserver = std::move(observer);

@@ -56,6 +56,24 @@ BOOL WINAPI EnumWindows(WNDENUMPROC enumProc, LPARAM lParam)
     return TRUE;
 }
 
+static bool EnumDescendants(HWND parent, WNDENUMPROC enumProc, LPARAM lParam)
+{
+    WindowRec *w = Find(parent);
+    if (!w) return true;
+    std::vector<HWND> children = w->children;
+    for (HWND c : children) {
+        if (!Find(c)) continue;
+        if (!enumProc(c, lParam) || !EnumDescendants(c, enumProc, lParam)) return false;
+    }
+    return true;
+}
+
+BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC enumProc, LPARAM lParam)
+{
+    Log("EnumChildWindows", parent, {reinterpret_cast<const void *>(enumProc), lParam});
+    return EnumDescendants(parent, enumProc, lParam) ? TRUE : FALSE;
+}
+
 namespace sim {
 
 std::map<std::wstring, HANDLE> PropsOf(HWND hwnd)

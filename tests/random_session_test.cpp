@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/tracked_windows.h"
+#include "engine/window_stamps.h"
 #include "simwin/simwin.h"
 #include "tests/soak/invariants.h"
 #include "tests/soak/session.h"
@@ -84,8 +85,10 @@ TEST(SessionChecker, AcceptsAWindowAsItsSlotDescribesIt)
 {
     CheckerDesktop desk;
     g_trackedWindows[3] = desk.Slot();
+    StampWindow(&g_trackedWindows[3]);
     EXPECT_EQ(desk.checker.CheckBetweenEvents(desk.expected), "");
     g_trackedWindows[3].inUse = 0;
+    RemoveStamp(desk.window);
     EXPECT_EQ(desk.checker.CheckBetweenEvents(desk.expected), "");
     EXPECT_EQ(desk.checker.CheckAllPutBack("after the exit", true), "");
 }
@@ -115,6 +118,15 @@ TEST(SessionChecker, ReportsEachPlantedFault)
              g_trackedWindows[0].savedAlpha = 255;
          },
          "saved fields"},
+        {"tracked window without its stamp", [](const CheckerDesktop &d) { g_trackedWindows[0] = d.Slot(); },
+         "carries no stamp"},
+        {"stamp that is not the state from before",
+         [](const CheckerDesktop &d) {
+             TrackedWindow wrong = d.Slot();
+             wrong.savedAlpha = 255;
+             StampWindow(&wrong);
+         },
+         "is not its state before"},
         {"opacity above 100", [](const CheckerDesktop &d) { g_trackedWindows[0] = d.Slot(101); }, "outside 0..100"},
         {"opacity stepped below 5", [](const CheckerDesktop &d) { g_trackedWindows[0] = d.Slot(4); }, "below 5"},
         {"tracked window not at its slot's alpha", [](const CheckerDesktop &d) { g_trackedWindows[0] = d.Slot(50); },
@@ -145,6 +157,10 @@ TEST(SessionChecker, ReportsAWindowNotPutBackAtTheEnd)
     EXPECT_NE(desk.checker.CheckAllPutBack("after the exit", true).find("not put back"), std::string::npos);
     g_trackedWindows[5] = desk.Slot();
     EXPECT_NE(desk.checker.CheckAllPutBack("after the exit", true).find("slot 5 still in use"), std::string::npos);
+    g_trackedWindows[5].inUse = 0;
+    sim::SetLayeredAsOwner(desk.window, 0x00FF00, 199, LWA_ALPHA | LWA_COLORKEY);
+    StampWindow(&g_trackedWindows[5]);
+    EXPECT_NE(desk.checker.CheckAllPutBack("after the exit", true).find("keeps a stamp"), std::string::npos);
 }
 
 }  // namespace

@@ -522,6 +522,7 @@ BOOL WINAPI SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);
 HANDLE WINAPI GetPropW(HWND hwnd, LPCWSTR name);
 HANDLE WINAPI RemovePropW(HWND hwnd, LPCWSTR name);
 BOOL WINAPI EnumWindows(WNDENUMPROC enumProc, LPARAM lParam);
+BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC enumProc, LPARAM lParam);
 
 // Painting.
 BOOL WINAPI RedrawWindow(HWND hwnd, const RECT *update, HRGN region, UINT flags);

@@ -5,6 +5,7 @@
 
 #include "app/identifiers.h"
 #include "engine/tracked_windows.h"
+#include "engine/window_stamps.h"
 #include "simwin/simwin.h"
 #include "tests/support/program_texts.h"
 
@@ -152,9 +153,46 @@ int InvariantChecker::LiveTrackedWindows() const
     return n;
 }
 
+void InvariantChecker::SetNotAnswering(HWND hwnd, bool notAnswering)
+{
+    if (notAnswering)
+        notAnswering_.insert(hwnd);
+    else
+        notAnswering_.erase(hwnd);
+}
+
+// The stamp on the window holds the state from before any copy changed it (and, when tracked, the
+// slot's ghost mode); null slot: a stamp left by an earlier copy.
+std::string InvariantChecker::CheckStampMatches(HWND hwnd, const TrackedWindow *slot) const
+{
+    TrackedWindow stamp;
+    if (!ReadStamp(hwnd, &stamp)) return "window " + WindowName(hwnd) + " carries no stamp";
+    const WindowState &ref = reference_.at(hwnd);
+    bool layered = ref.exStyle & WS_EX_LAYERED;
+    BYTE alpha = layered && (ref.layeredFlags & LWA_ALPHA) ? ref.alpha : 255;
+    const LONG bits = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
+    if ((stamp.savedExStyle & bits) != (ref.exStyle & bits) || stamp.savedAlpha != alpha ||
+        stamp.savedLayeredFlags != (layered ? ref.layeredFlags : 0) ||
+        stamp.savedColorKey != (layered ? ref.colorKey : 0) || (slot && stamp.ghost != slot->ghost))
+        return "the stamp on " + WindowName(hwnd) + " is not its state before it was changed (" + Describe(ref) + ")";
+    return "";
+}
+
+std::string InvariantChecker::CheckStamps() const
+{
+    for (HWND h : LiveWindows()) {
+        const TrackedWindow *slot = FindTrackedWindow(h);
+        if (!slot && sim::PropsOf(h).empty()) continue;
+        std::string failure = CheckStampMatches(h, slot);
+        if (!failure.empty()) return failure;
+    }
+    return "";
+}
+
 std::string InvariantChecker::CheckBetweenEvents(const Expectations &expected)
 {
     std::string failure = CheckSlots();
+    if (failure.empty()) failure = CheckStamps();
     if (failure.empty()) failure = CheckUntrackedUnchanged();
     if (failure.empty()) failure = CheckNewOsdTexts();
     if (failure.empty()) failure = CheckOsdHoldsItsText();
@@ -228,6 +266,7 @@ std::string InvariantChecker::CheckUntrackedUnchanged() const
 {
     for (HWND h : LiveWindows()) {
         if (FindTrackedWindow(h)) continue;
+        if (!sim::PropsOf(h).empty()) continue;  // left by an earlier copy, to be put back from its stamp
         const WindowState &ref = reference_.at(h);
         WindowState now = ReadState(h);
         if (!SameAsCaptured(now, ref))
@@ -277,9 +316,16 @@ std::string InvariantChecker::CheckAllPutBack(const char *when, bool tableMustBe
 {
     if (tableMustBeEmpty) {
         for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i)
-            if (g_trackedWindows[i].inUse) return std::string(when) + ": slot " + std::to_string(i) + " still in use";
+            if (g_trackedWindows[i].inUse && !notAnswering_.count(g_trackedWindows[i].hwnd))
+                return std::string(when) + ": slot " + std::to_string(i) + " still in use";
     }
     for (HWND h : LiveWindows()) {
+        if (notAnswering_.count(h)) {  // kept as it is, with the stamp that puts it back later
+            std::string failure = sim::PropsOf(h).empty() ? "" : CheckStampMatches(h, nullptr);
+            if (!failure.empty()) return std::string(when) + ": " + failure;
+            continue;
+        }
+        if (!sim::PropsOf(h).empty()) return std::string(when) + ": window " + WindowName(h) + " keeps a stamp";
         const WindowState &ref = reference_.at(h);
         WindowState now = ReadState(h);
         if (!SameAsCaptured(now, ref))

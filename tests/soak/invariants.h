@@ -2,8 +2,11 @@
 #pragma once
 #include <windows.h>
 
+#include "engine/tracked_windows.h"
+
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,17 +48,23 @@ public:
     // After a logoff query or the exit: no slot in use, every live foreign window as captured.
     std::string CheckAllPutBack(const char *when, bool tableMustBeEmpty) const;
     int LiveTrackedWindows() const;  // slots in use whose window still exists
+    // Its thread does not answer within the program's bound: it may stay changed and tracked (or, after
+    // the end, changed and stamped) until it answers.
+    void SetNotAnswering(HWND hwnd, bool notAnswering);
     const std::vector<std::wstring> &OsdTextsOfLastCheck() const { return osdTexts_; }
 
 private:
     std::string CheckSlots() const;
     std::string CheckSlotMatchesWindow(int index) const;
     std::string CheckUntrackedUnchanged() const;
+    std::string CheckStamps() const;
+    std::string CheckStampMatches(HWND hwnd, const TrackedWindow *slot) const;
     std::string CheckNewOsdTexts();
     std::string CheckResources(const Expectations &expected) const;
 
     std::map<HWND, WindowState> reference_;
     std::vector<HWND> adopted_;
+    std::set<HWND> notAnswering_;
     size_t callsSeen_ = 0;
     std::vector<std::wstring> osdTexts_;  // drawn since the check before
 };

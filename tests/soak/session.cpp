@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "app/identifiers.h"
@@ -12,6 +13,7 @@
 #include "tests/soak/invariants.h"
 #include "tests/soak/random.h"
 #include "tests/soak/random_desktop.h"
+#include "tests/support/program_memory.h"
 
 namespace soak {
 
@@ -97,6 +99,11 @@ private:
     void LogoffCancelled();
     void Clock();
     void OtherProgramHook();
+    void SlowOrHung();
+    void InsideNextWait();
+    void Kill();
+    bool Answers(HWND hwnd) const;
+    void RestartAfterTheEnd();
     void BeginEnding();
     void CheckEnd(const sim::ProgramResult &result);
     void ExpectCommand(UINT id, const sim::MenuShown *menu);
@@ -132,6 +139,9 @@ private:
     int endingSteps_ = 0;
     std::vector<HHOOK> otherHooks_;
     std::vector<std::string> trace_;
+    std::map<HWND, int> answerDelays_;  // windows made slow or hung
+    size_t insideWaitsBefore_ = 0;      // pending inside-wait actions when the event was played
+    int copies_ = 1;
 
     // What the event just played must have done, checked once the program has handled it.
     struct Effect {
@@ -158,9 +168,18 @@ void Session::Run()
     ending_ = random_.Pick({Ending::MenuExit, Ending::MenuExit, Ending::CloseMessage, Ending::CloseMessage,
                             Ending::SessionEnd});
     Note("desktop: " + setup.description + "; " + std::to_string(eventLimit_) + " events, then " + Name(ending_));
-    sim::PushAction([this] { Step(); });
-    sim::ProgramResult result = sim::RunProgram();
+    sim::ProgramResult result;
+    for (;;) {
+        sim::PushAction([this] { Step(); });
+        result = sim::RunProgram();
+        if (!result.killed) break;
+        ForgetProgramMemory();  // a new process
+        expected_.menuOpen = false;
+        ++copies_;
+        Note("a new copy starts");
+    }
     CheckEnd(result);
+    RestartAfterTheEnd();
     SessionOutcome outcome;
     outcome.passed = true;
     outcome.events = events_;
@@ -174,6 +193,7 @@ void Session::Step()
     expected_.menuOpen = OpenMenu() != nullptr || BoxOpen();  // a box may have opened inside the menu's loop
     Check(checker_.CheckBetweenEvents(expected_));
     for (const std::wstring &text : checker_.OsdTextsOfLastCheck()) Note("  OSD: " + Narrow(text));
+    if (sim::PendingInsideWaits() != insideWaitsBefore_) effect_ = Effect{};  // a message came inside a wait
     Check(CheckEffect());
     effect_ = Effect{};
     if (events_ >= eventLimit_) {
@@ -182,7 +202,9 @@ void Session::Step()
     }
     sim::PushAction([this] { Step(); });  // first, in case the event runs a modal loop of its own
     ++events_;
+    insideWaitsBefore_ = sim::PendingInsideWaits();
     PlayEvent();
+    if (sim::PendingInsideWaits() > insideWaitsBefore_) insideWaitsBefore_ = sim::PendingInsideWaits();
 }
 
 void Session::PlayEvent()
@@ -201,6 +223,7 @@ void Session::PlayEvent()
         {5, &Session::DestroyAfterPost}, {4, &Session::DestroyOne},      {5, &Session::OpenTrayMenu},
         {4, &Session::CommandFromOutside}, {4, &Session::ForgedMessage}, {2, &Session::Taskbar},
         {2, &Session::LogoffCancelled}, {1, &Session::FillTable},       {1, &Session::OtherProgramHook},
+        {3, &Session::SlowOrHung},      {4, &Session::InsideNextWait},  {1, &Session::Kill},
     };
     int total = 9;  // the rest: a new window (6) or a new foreground window (3)
     for (const Weighted &e : events) total += e.weight;
@@ -473,9 +496,114 @@ void Session::OtherProgramHook()
     Note("another program unhooks the mouse");
 }
 
+bool Session::Answers(HWND hwnd) const
+{
+    auto it = answerDelays_.find(hwnd);
+    return it == answerDelays_.end() || (it->second != sim::kNeverAnswers && it->second <= 200);
+}
+
+// A window's thread becomes slow, stops answering, or answers again.
+void Session::SlowOrHung()
+{
+    HWND hwnd = RandomLiveWindow(true);
+    if (!hwnd) return Clock();
+    int delay = random_.Pick({0, 0, 10, 300, sim::kNeverAnswers, sim::kNeverAnswers});
+    sim::SetAnswerDelay(hwnd, delay);
+    answerDelays_[hwnd] = delay;
+    checker_.SetNotAnswering(hwnd, !Answers(hwnd));
+    Note("window " + Hex(hwnd) + (delay == sim::kNeverAnswers ? " stops answering" : " answers after " +
+                                  std::to_string(delay) + " ms"));
+}
+
+// A message reaches the program inside its next call that waits on another program's window.
+void Session::InsideNextWait()
+{
+    std::function<void()> action;
+    std::string what;
+    switch (random_.Below(8)) {
+    case 0: action = [] { sim::EndSession(true, ENDSESSION_LOGOFF); }, what = "a logoff query"; break;
+    case 1:
+        action = [] { sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, IDM_RESET_ALL, 0); };
+        what = "\"Reset all windows\"";
+        break;
+    case 2: {
+        WPARAM id = IDM_RESET_WINDOW_BASE + static_cast<WPARAM>(random_.Below(4));
+        action = [id] { sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, id, 0); };
+        what = "menu command " + std::to_string(id);
+        break;
+    }
+    case 3: action = [] { sim::SendFromOtherProcess(MainWindow(), WM_TIMER, TIMER_SWEEP, 0); }, what = "a sweep"; break;
+    case 4: {
+        WPARAM id = static_cast<WPARAM>(random_.Between(1, 4));
+        action = [id] { sim::SendFromOtherProcess(MainWindow(), WM_HOTKEY, id, 0); };
+        what = "hotkey " + std::to_string(id);
+        break;
+    }
+    case 5: {
+        HWND target = RandomLiveWindow(true);
+        action = [target] { sim::SendFromOtherProcess(MainWindow(), WM_WHEEL_REQUEST, (WPARAM)target, -120); };
+        what = "a wheel request for " + Hex(target);
+        break;
+    }
+    case 6:
+        action = [] { sim::SendFromOtherProcess(MainWindow(), sim::RegisteredMessage(L"TaskbarCreated"), 0, 0); };
+        what = "\"TaskbarCreated\"";
+        break;
+    default: {
+        HWND victim = RandomLiveWindow(true);
+        action = [victim] { sim::DestroyForeignWindow(victim); };
+        what = "the end of window " + Hex(victim);
+        break;
+    }
+    }
+    sim::PushInsideWait(action);
+    Note(what + " inside the next call that waits");
+}
+
+// TerminateProcess: nothing of the program runs; the next copy finds the stamps.
+void Session::Kill()
+{
+    if (OpenMenu() || BoxOpen()) return Clock();
+    Note("the program is killed with " + std::to_string(checker_.LiveTrackedWindows()) + " windows changed");
+    sim::ClearInsideWaits();
+    sim::KillProgram();
+}
+
+// Windows that did not answer at the end keep their stamps: once they answer, the next start puts
+// them back before it touches anything else.
+void Session::RestartAfterTheEnd()
+{
+    bool any = false;
+    for (auto &entry : answerDelays_) {
+        if (!Answers(entry.first)) any = true;
+        sim::SetAnswerDelay(entry.first, 0);
+        checker_.SetNotAnswering(entry.first, false);
+    }
+    if (!any) return;
+    Note("the windows answer again; the next copy starts");
+    ForgetProgramMemory();
+    sim::PushAction([this] {
+        Check(checker_.CheckAllPutBack("at the next start", true));
+        sim::PostFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0);
+    });
+    sim::ProgramResult result = sim::RunProgram();
+    if (result.exitCode != 0) Fail("the next copy ended with " + std::to_string(result.exitCode));
+    Check(checker_.CheckAllPutBack("after the next copy", true));
+}
+
 // Played again until the program ends: a menu or help boxes may lie open, inside each other.
 void Session::BeginEnding()
 {
+    if (!endingStarted_) {
+        sim::ClearInsideWaits();
+        if (random_.Chance(50)) {
+            for (auto &entry : answerDelays_) {
+                sim::SetAnswerDelay(entry.first, 0);
+                checker_.SetNotAnswering(entry.first, false);
+            }
+            answerDelays_.clear();
+        }
+    }
     if (!endingStarted_) Note(std::string("ending: ") + Name(ending_));
     endingStarted_ = true;
     if (++endingSteps_ > 100) Fail("the program did not end within 100 steps of its ending");
@@ -574,12 +702,17 @@ void Session::ExpectHotkey(UINT vk, int posts)
     const TrackedWindow *slot = foreground ? FindTrackedWindow(RootOf(foreground)) : nullptr;
     if (posts != 1 || !slot) return;
     if (vk == VK_NEXT || vk == VK_PRIOR) return ExpectStep(slot, vk == VK_NEXT ? -5 : 5);
-    if (vk == VK_HOME) effect_.window = slot->hwnd, effect_.opacity = 0;
+    if (vk == VK_HOME) effect_.window = slot->hwnd, effect_.opacity = Answers(slot->hwnd) ? 0 : slot->opacityPercent;
 }
 
 void Session::ExpectStep(const TrackedWindow *slot, int deltaPercent)
 {
     if (!slot) return;
+    if (!Answers(slot->hwnd)) {
+        effect_.window = slot->hwnd;
+        effect_.opacity = slot->opacityPercent;
+        return;
+    }
     effect_.window = slot->hwnd;
     int wanted = slot->opacityPercent + deltaPercent;
     effect_.opacity = wanted < 5 ? 5 : wanted < 100 ? wanted : slot->ghost ? 100 : 0;
@@ -622,11 +755,11 @@ void Session::ExpectWheelStep(const TrackedWindow *slot, int notches)
 
 std::string Session::CheckEffect() const
 {
-    if (effect_.freedWindow && FindTrackedWindow(effect_.freedWindow))
+    if (effect_.freedWindow && FindTrackedWindow(effect_.freedWindow) && Answers(effect_.freedWindow))
         return Hex(effect_.freedWindow) + " still tracked after its reset command";
     if (effect_.allFreed)
         for (const TrackedWindow &slot : g_trackedWindows)
-            if (slot.inUse) return "a slot still in use after \"Reset all windows\"";
+            if (slot.inUse && Answers(slot.hwnd)) return "a slot still in use after \"Reset all windows\"";
     if (!effect_.window) return "";
     const TrackedWindow *slot = FindTrackedWindow(effect_.window);
     int now = slot ? slot->opacityPercent : 0;
