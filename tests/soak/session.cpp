@@ -541,7 +541,10 @@ void Session::InsideNextWait()
     }
     case 5: {
         HWND target = RandomLiveWindow(true);
-        action = [target] { sim::SendFromOtherProcess(MainWindow(), WM_WHEEL_REQUEST, (WPARAM)target, -120); };
+        action = [this, target] {
+            FollowWheelRequest(target, -120);  // handled right after the call it arrives in
+            sim::SendFromOtherProcess(MainWindow(), WM_WHEEL_REQUEST, (WPARAM)target, -120);
+        };
         what = "a wheel request for " + Hex(target);
         break;
     }
