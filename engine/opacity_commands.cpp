@@ -197,7 +197,9 @@ static void TurnGhostOn(TrackedWindow *slot)
         ShowOsd(target, TEXT_CANT_CHANGE);
         return;
     }
-    MoveToBand(target, HWND_TOPMOST);
+    RaiseSlotIntoTopmostBand(slot);
+    if (PutBackIfAsked(slot))
+        return;
     wchar_t text[64];
     swprintf(text, 64, L"Ghost mode on  (%d%%)", slot->opacityPercent);
     ShowOsd(target, text);

@@ -101,8 +101,8 @@ inline std::string WriteAttributes(COLORREF colorKey, int alpha, DWORD flags)
 {
     return CallText("SetLayeredWindowAttributes", {static_cast<long long>(colorKey), alpha, flags});
 }
-// Posted to the window's thread (SWP_ASYNCWINDOWPOS), so a window that stops answering holds nothing.
-inline std::string IntoTopmostBand() { return CallText("SetWindowPos", {-1, 0, 0, 0, 0, 0x4013}); }
+// Into the band waits, so the OSD can go above it; out of it is posted (SWP_ASYNCWINDOWPOS).
+inline std::string IntoTopmostBand() { return CallText("SetWindowPos", {-1, 0, 0, 0, 0, 0x13}); }
 inline std::string OutOfTopmostBand() { return CallText("SetWindowPos", {-2, 0, 0, 0, 0, 0x4013}); }
 // WM_NULL with SMTO_ABORTIFHUNG and the 200 ms bound: the window's thread answers before it is changed.
 inline std::string AnswersWithinBound() { return CallText("SendMessageTimeoutW", {WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200}); }
