@@ -114,8 +114,8 @@ static void AppendWindowItem(HMENU menu, int index)
 
 // Window rows that fit on the monitor beside the fixed rows. A popup menu taller than its monitor
 // scrolls, which would leave "Reset all windows" and "Exit" out of reach. Windows makes a text item
-// SM_CYMENU tall plus the padding of themed menus: half as much again covers that padding, and a
-// separator counts as a full row.
+// about SM_CYMENU tall, more with the padding of themed menus: a row of twice that covers every
+// theme, and a separator counts as a full row.
 static int WindowRowsThatFit(POINT cursor)
 {
     MONITORINFO monitor;
@@ -124,7 +124,7 @@ static int WindowRowsThatFit(POINT cursor)
     int height = GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &monitor)
                      ? monitor.rcWork.bottom - monitor.rcWork.top
                      : GetSystemMetrics(SM_CYSCREEN);
-    int row = GetSystemMetrics(SM_CYMENU) * 3 / 2;
+    int row = 2 * GetSystemMetrics(SM_CYMENU);
     return row > 0 ? height / row - FIXED_MENU_ROWS : MAX_TRACKED_WINDOWS;
 }
 

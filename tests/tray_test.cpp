@@ -465,7 +465,7 @@ struct TallMenuRow {
 
 class TallMenuTest : public SimTableTest<TallMenuRow> {};
 
-// A row is 1.5 x SM_CYMENU (20 at 96 dpi): the work area of the clicked monitor holds that many
+// A row is twice SM_CYMENU (20 at 96 dpi): the work area of the clicked monitor holds that many
 // rows, eight of them fixed (title, three separators, four commands) and one for "More windows".
 TEST_P(TallMenuTest, FixedItemsStayOnTheScreenAndEveryWindowIsListedOnce)
 {
@@ -523,15 +523,15 @@ const std::vector<sim::Monitor> kPrimaryAndSmallRight = {{{0, 0, 1920, 1080}, {0
 INSTANTIATE_TEST_SUITE_P(
     Screens, TallMenuTest,
     ::testing::Values(
-        // 1040 / 30 = 34 rows: 26 windows fit, 27 do not.
-        TallMenuRow{"fits_exactly", 96, {}, {1850, 1060}, 26, 26},
-        TallMenuRow{"one_too_many", 96, {}, {1850, 1060}, 27, 25},
-        TallMenuRow{"all_slots", 96, {}, {1850, 1060}, 128, 25},
-        // 1040 / 45 = 23 rows.
-        TallMenuRow{"all_slots_at_144_dpi", 144, {}, {1850, 1060}, 128, 14},
-        // The monitor clicked on counts: 600 / 30 = 20 rows.
-        TallMenuRow{"small_second_monitor", 96, kPrimaryAndSmallRight, {2900, 590}, 128, 11},
-        // 240 / 30 = 8 rows: none of the windows fits beside the fixed items.
+        // 1040 / 40 = 26 rows: 18 windows fit, 19 do not.
+        TallMenuRow{"fits_exactly", 96, {}, {1850, 1060}, 18, 18},
+        TallMenuRow{"one_too_many", 96, {}, {1850, 1060}, 19, 17},
+        TallMenuRow{"all_slots", 96, {}, {1850, 1060}, 128, 17},
+        // 1040 / 60 = 17 rows.
+        TallMenuRow{"all_slots_at_144_dpi", 144, {}, {1850, 1060}, 128, 8},
+        // The monitor clicked on counts: 600 / 40 = 15 rows.
+        TallMenuRow{"small_second_monitor", 96, kPrimaryAndSmallRight, {2900, 590}, 128, 6},
+        // 240 / 40 = 6 rows: none of the windows fits beside the fixed items.
         TallMenuRow{"tiny_screen", 96, {{{0, 0, 320, 240}, {0, 0, 320, 240}}}, {300, 230}, 3, 0}),
     RowName());
 
