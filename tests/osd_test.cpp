@@ -8,6 +8,7 @@
 #include "app/process_values.h"
 #include "feedback/osd.h"
 #include "tests/support/call_order.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -162,13 +163,13 @@ TEST_P(OsdPlacement, PutsTheBoxOverTheWindowOrBelowTheCursor)
 INSTANTIATE_TEST_SUITE_P(Rows, OsdPlacement, ::testing::ValuesIn(kPlacementRows), RowName());
 
 const sim::Monitor kRightOfPrimary = {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}};
-const char kCantChange[] = "Can't change this window (admin program?)";  // 41 characters
-const char kOwnTransparency[] = "This window draws its own transparency";  // 38 characters
+const wchar_t *const kCantChange = program_text::TEXT_CANT_CHANGE;  // 41 characters
+const wchar_t *const kOwnTransparency = program_text::TEXT_DRAWS_OWN_TRANSPARENCY;  // 38 characters
 
 struct WidthRow {
     const char *name;
     int dpi;
-    const char *text;
+    const wchar_t *text;
     std::vector<sim::Monitor> monitors;  // empty: one 1920 x 1080 monitor, work area 0, 0, 1920, 1040
     Target target;                       // the window is 100, 100, 900, 700; the cursor at 500, 300
     RECT box;
@@ -176,9 +177,9 @@ struct WidthRow {
 
 // Measured in the simulated font, a character is half the font's height wide: 8 pixels at 96 dpi.
 const WidthRow kWidthRows[] = {
-    {"ShortTextKeepsThePlainBox", 96, "Opacity 95%", {}, Target::Window, {390, 377, 610, 423}},
-    {"TextOf23FitsThePlainBox", 96, "abcdefghijklmnopqrstuvw", {}, Target::Window, {390, 377, 610, 423}},
-    {"TextOf24WidensIt", 96, "abcdefghijklmnopqrstuvwx", {}, Target::Window, {388, 377, 612, 423}},
+    {"ShortTextKeepsThePlainBox", 96, L"Opacity 95%", {}, Target::Window, {390, 377, 610, 423}},
+    {"TextOf23FitsThePlainBox", 96, L"abcdefghijklmnopqrstuvw", {}, Target::Window, {390, 377, 610, 423}},
+    {"TextOf24WidensIt", 96, L"abcdefghijklmnopqrstuvwx", {}, Target::Window, {388, 377, 612, 423}},
     {"CantChange", 96, kCantChange, {}, Target::Window, {320, 377, 680, 423}},
     {"OwnTransparency", 96, kOwnTransparency, {}, Target::Window, {332, 377, 668, 423}},
     {"CantChangeAt144", 144, kCantChange, {}, Target::Window, {230, 366, 770, 435}},
@@ -204,7 +205,7 @@ TEST_P(OsdWidth, FitsTheTextWithAMarginEachSide)
         sim::SetMonitors(row.monitors);
     sim::SetCursorPosition(kCursor);
     HWND window = row.target == Target::Window ? CreateWindowAt({100, 100, 900, 700}) : nullptr;
-    std::wstring text(row.text, row.text + strlen(row.text));
+    std::wstring text = row.text;
     RunScenario({[&] {
         ShowOsd(window, text.c_str());
         RECT box = OsdRect();
