@@ -12,6 +12,8 @@
 #include "input/input.h"
 
 static const wchar_t MAIN_CLASS[] = L"HalvaneMain";
+static const wchar_t TEXT_ALREADY_RUNNING[] =
+    L"Halvane is already running. Look for its icon in the system tray.";
 
 typedef BOOL(WINAPI *SetDpiAwarenessContextFn)(DPI_AWARENESS_CONTEXT);
 
@@ -153,8 +155,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     // The mutex of a copy that runs with higher rights exists but may not be opened from here.
     DWORD mutexError = GetLastError();
     if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED)) {
-        MessageBoxW(NULL, L"Halvane is already running. Look for its icon in the system tray.",
-                    L"Halvane", MB_ICONINFORMATION);
+        MessageBoxW(NULL, TEXT_ALREADY_RUNNING, L"Halvane", MB_ICONINFORMATION);
         return 0;
     }
     // Before anything else touches windows, so that none is captured as an earlier copy left it.

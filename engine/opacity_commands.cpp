@@ -8,6 +8,7 @@
 
 static const wchar_t TEXT_CANT_CHANGE[] = L"Can't change this window (admin program?)";
 static const wchar_t TEXT_FULLY_SOLID[] = L"Opacity 100%";
+static const wchar_t TEXT_GHOST_OFF[] = L"Ghost mode off";
 static const int MIN_OPACITY_PERCENT = 5;
 static const int GHOST_MAX_OPACITY_PERCENT = 60;
 
@@ -180,7 +181,7 @@ static void TurnGhostOff(TrackedWindow *slot)
         ShowOsd(target, TEXT_NOT_RESPONDING);
         return;
     }
-    ShowOsd(target, L"Ghost mode off");
+    ShowOsd(target, TEXT_GHOST_OFF);
 }
 
 static void TurnGhostOn(TrackedWindow *slot)

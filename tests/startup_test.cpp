@@ -13,6 +13,7 @@
 #include "engine/tracked_windows.h"
 #include "feedback/osd.h"
 #include "tests/support/call_order.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -431,7 +432,7 @@ TEST_P(SecondCopy, ShowsTheBoxAndEndsWithoutTouchingAnything)
     ASSERT_EQ(sim::MessageBoxesShown().size(), 1u);
     const sim::MessageBoxShown &box = sim::MessageBoxesShown()[0];
     EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.text, L"Halvane is already running. Look for its icon in the system tray.");
+    EXPECT_EQ(box.text, program_text::TEXT_ALREADY_RUNNING);
     EXPECT_EQ(box.caption, L"Halvane");
     EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONINFORMATION));  // information icon, one OK button
     for (const char *name : {"SetProcessDpiAwarenessContext", "SetProcessDPIAware", "GetDC", "CreateFontW",

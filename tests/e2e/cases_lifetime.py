@@ -3,8 +3,9 @@
 import win32
 from cases_opacity import CTRL_SHIFT, alpha_of, ghost, see_through
 from runner import case, check, check_equal, wait_for_state, wait_until
+from texts import TEXT
 
-ALREADY_RUNNING = "Halvane is already running. Look for its icon in the system tray."
+ALREADY_RUNNING = TEXT["TEXT_ALREADY_RUNNING"]
 SS_TYPEMASK, SS_ICON = 0x1F, 0x3
 
 

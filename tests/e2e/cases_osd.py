@@ -8,6 +8,7 @@ from cases_opacity import CTRL_SHIFT, see_through
 from cases_refusals import REFUSED
 from osd import check_osd_over, check_osd_shows, shown_osd, wait_osd_at
 from runner import case, check, check_equal, wait_for_state, wait_until
+from texts import TEXT
 
 LOG_PIXELS_KEY = r"HKEY_CURRENT_USER\Control Panel\Desktop"
 SCREEN_WORK_AREA = [0, 0, 1920, 1080]  # no taskbar on Wine's X11 desktop
@@ -18,7 +19,7 @@ TEXT_ROWS = [
     {"id": "ghost_on", "before": (), "last": "ctrl+alt+End", "text": "Ghost mode on  (60%)"},
     {"id": "ghost_stepped_to_100", "before": ("ctrl+alt+End",) + ("ctrl+alt+Prior",) * 7, "last": "ctrl+alt+Prior",
      "text": "Opacity 100%  (ghost)"},
-    {"id": "ghost_off", "before": ("ctrl+alt+End",), "last": "ctrl+alt+End", "text": "Ghost mode off"},
+    {"id": "ghost_off", "before": ("ctrl+alt+End",), "last": "ctrl+alt+End", "text": TEXT["TEXT_GHOST_OFF"]},
 ]
 
 

@@ -46,7 +46,7 @@ std::string WindowName(HWND hwnd)
 const std::set<std::wstring> &ProgramOsdTexts()
 {
     static const std::set<std::wstring> texts = [] {
-        std::set<std::wstring> all = {L"Ghost mode off", program_text::TEXT_TOO_MANY_WINDOWS,
+        std::set<std::wstring> all = {program_text::TEXT_GHOST_OFF, program_text::TEXT_TOO_MANY_WINDOWS,
                                       program_text::TEXT_DRAWS_OWN_TRANSPARENCY, program_text::TEXT_CANT_CHANGE,
                                       program_text::TEXT_NOT_RESPONDING};
         for (int p = 0; p <= 100; ++p) all.insert(L"Opacity " + std::to_wstring(p) + L"%");  // 0-4: put back
