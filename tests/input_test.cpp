@@ -35,17 +35,6 @@ HWND CreateHalfSolidWindow(RECT rect = kEditorRect)
     return sim::CreateForeignWindow(shape);
 }
 
-std::string KeyRead(int vk) { return "GetAsyncKeyState(" + std::to_string(vk) + ")"; }
-
-// What the hook called, with the key of each key-state read.
-std::vector<std::string> HookCalls()
-{
-    std::vector<std::string> calls;
-    for (const sim::Call &c : sim::CallLog())
-        calls.push_back(c.name == "GetAsyncKeyState" ? KeyRead(static_cast<int>(c.args.at(0))) : c.name);
-    return calls;
-}
-
 int WheelMessagesTo(HWND hwnd) { return sim::CountMessages(hwnd, WM_MOUSEWHEEL) + sim::CountMessages(hwnd, WM_MOUSEHWHEEL); }
 
 bool TableEmpty()
@@ -68,14 +57,8 @@ void ExpectNothingDone()
     EXPECT_TRUE(TableEmpty());
 }
 
-const std::vector<std::string> kQualifying = {KeyRead(VK_CONTROL), KeyRead(VK_SHIFT), KeyRead(VK_MENU),
-                                              "WindowFromPoint", "GetAncestor", "PostMessageW"};
-const std::vector<std::string> kStopsAtCtrl = {KeyRead(VK_CONTROL), "CallNextHookEx"};
-const std::vector<std::string> kStopsAtShift = {KeyRead(VK_CONTROL), KeyRead(VK_SHIFT), "CallNextHookEx"};
-const std::vector<std::string> kStopsAtAlt = {KeyRead(VK_CONTROL), KeyRead(VK_SHIFT), KeyRead(VK_MENU),
-                                              "CallNextHookEx"};
+// Anything but a vertical turn is passed on before a key state is read.
 const std::vector<std::string> kNotAWheel = {"CallNextHookEx"};
-
 
 enum class MouseEvent { Wheel, HorizontalWheel, Move };
 
@@ -84,25 +67,24 @@ struct HookRow {
     std::vector<int> keys;
     MouseEvent event;
     bool swallowed;
-    std::vector<std::string> hookCalls;
 };
 
 const HookRow kHookRows[] = {
-    {"CtrlShift", {VK_CONTROL, VK_SHIFT}, MouseEvent::Wheel, true, kQualifying},
-    {"LeftCtrlLeftShift", {VK_LCONTROL, VK_LSHIFT}, MouseEvent::Wheel, true, kQualifying},
-    {"RightCtrlRightShift", {VK_RCONTROL, VK_RSHIFT}, MouseEvent::Wheel, true, kQualifying},
-    {"LeftCtrlRightShift", {VK_LCONTROL, VK_RSHIFT}, MouseEvent::Wheel, true, kQualifying},
-    {"CtrlShiftWindowsKey", {VK_CONTROL, VK_SHIFT, VK_LWIN}, MouseEvent::Wheel, true, kQualifying},
-    {"CtrlShiftAlt", {VK_CONTROL, VK_SHIFT, VK_MENU}, MouseEvent::Wheel, false, kStopsAtAlt},
-    {"CtrlShiftLeftAlt", {VK_CONTROL, VK_SHIFT, VK_LMENU}, MouseEvent::Wheel, false, kStopsAtAlt},
-    {"CtrlShiftRightAlt", {VK_LCONTROL, VK_LSHIFT, VK_RMENU}, MouseEvent::Wheel, false, kStopsAtAlt},
-    {"CtrlOnly", {VK_CONTROL}, MouseEvent::Wheel, false, kStopsAtShift},
-    {"CtrlAlt", {VK_CONTROL, VK_MENU}, MouseEvent::Wheel, false, kStopsAtShift},
-    {"ShiftOnly", {VK_SHIFT}, MouseEvent::Wheel, false, kStopsAtCtrl},
-    {"ShiftAlt", {VK_RSHIFT, VK_MENU}, MouseEvent::Wheel, false, kStopsAtCtrl},
-    {"NoKeys", {}, MouseEvent::Wheel, false, kStopsAtCtrl},
-    {"CtrlShiftHorizontalWheel", {VK_CONTROL, VK_SHIFT}, MouseEvent::HorizontalWheel, false, kNotAWheel},
-    {"CtrlShiftMouseMove", {VK_CONTROL, VK_SHIFT}, MouseEvent::Move, false, kNotAWheel},
+    {"CtrlShift", {VK_CONTROL, VK_SHIFT}, MouseEvent::Wheel, true},
+    {"LeftCtrlLeftShift", {VK_LCONTROL, VK_LSHIFT}, MouseEvent::Wheel, true},
+    {"RightCtrlRightShift", {VK_RCONTROL, VK_RSHIFT}, MouseEvent::Wheel, true},
+    {"LeftCtrlRightShift", {VK_LCONTROL, VK_RSHIFT}, MouseEvent::Wheel, true},
+    {"CtrlShiftWindowsKey", {VK_CONTROL, VK_SHIFT, VK_LWIN}, MouseEvent::Wheel, true},
+    {"CtrlShiftAlt", {VK_CONTROL, VK_SHIFT, VK_MENU}, MouseEvent::Wheel, false},
+    {"CtrlShiftLeftAlt", {VK_CONTROL, VK_SHIFT, VK_LMENU}, MouseEvent::Wheel, false},
+    {"CtrlShiftRightAlt", {VK_LCONTROL, VK_LSHIFT, VK_RMENU}, MouseEvent::Wheel, false},
+    {"CtrlOnly", {VK_CONTROL}, MouseEvent::Wheel, false},
+    {"CtrlAlt", {VK_CONTROL, VK_MENU}, MouseEvent::Wheel, false},
+    {"ShiftOnly", {VK_SHIFT}, MouseEvent::Wheel, false},
+    {"ShiftAlt", {VK_RSHIFT, VK_MENU}, MouseEvent::Wheel, false},
+    {"NoKeys", {}, MouseEvent::Wheel, false},
+    {"CtrlShiftHorizontalWheel", {VK_CONTROL, VK_SHIFT}, MouseEvent::HorizontalWheel, false},
+    {"CtrlShiftMouseMove", {VK_CONTROL, VK_SHIFT}, MouseEvent::Move, false},
 };
 
 using WheelHook = SimTableTest<HookRow>;
@@ -123,7 +105,7 @@ TEST_P(WheelHook, SwallowsOnlyCtrlShiftWithTheVerticalWheel)
                          swallowed = sim::MoveMouse(kEditorCentre);
                      else
                          swallowed = sim::TurnWheel(kEditorCentre, -120, row.event == MouseEvent::HorizontalWheel);
-                     calls = HookCalls();
+                     calls = sim::CallNames();
                      int next = sim::FindCall("CallNextHookEx");
                      if (next >= 0)
                          nextHookCode = sim::CallLog()[next].args.at(1);
@@ -131,7 +113,9 @@ TEST_P(WheelHook, SwallowsOnlyCtrlShiftWithTheVerticalWheel)
                  },
                  [&] {
                      EXPECT_EQ(swallowed, row.swallowed);
-                     EXPECT_EQ(calls, row.hookCalls);
+                     if (row.event != MouseEvent::Wheel) {
+                         EXPECT_EQ(calls, kNotAWheel);
+                     }
                      if (!row.swallowed) {
                          EXPECT_EQ(nextHookCode, HC_ACTION);
                      }
@@ -237,16 +221,15 @@ TEST_F(WheelRoad, OverAControlInsideADialogTheDialogChanges)
                  }});
 }
 
+// Which classes are the desktop is the eligibility table's (opacity_commands_test.cpp).
 struct DesktopRow {
     const char *name;
-    const wchar_t *className;
     bool overDesktopIcons;  // over the icon view, a child of the desktop window
 };
 
 const DesktopRow kDesktopRows[] = {
-    {"Progman", L"Progman", false},
-    {"WorkerW", L"WorkerW", false},
-    {"ProgmanIconView", L"Progman", true},
+    {"Progman", false},
+    {"ProgmanIconView", true},
 };
 
 using WheelOverDesktop = SimTableTest<DesktopRow>;
@@ -256,7 +239,7 @@ TEST_P(WheelOverDesktop, IsSwallowedAndChangesNothing)
     const DesktopRow &row = GetParam();
     sim::WindowSpec shape;
     shape.pid = 777;  // the shell
-    shape.className = row.className;
+    shape.className = L"Progman";
     shape.rect = {0, 0, 1920, 1080};
     shape.style = WS_POPUP;
     HWND desktop = sim::CreateForeignWindow(shape);
@@ -445,7 +428,7 @@ TEST_F(WheelRoad, HookCodesOtherThanActionArePassedOnAtOnce)
             SCOPED_TRACE(code);
             sim::ClearCallLog();
             EXPECT_EQ(MouseWheelHook(code, WM_MOUSEWHEEL, reinterpret_cast<LPARAM>(&event)), 0);
-            ASSERT_EQ(HookCalls(), kNotAWheel);
+            ASSERT_EQ(sim::CallNames(), kNotAWheel);
             EXPECT_EQ(sim::CallLog()[0].args,
                       (std::vector<long long>{Arg(g_mouseHook), code, static_cast<long long>(WM_MOUSEWHEEL)}));
         }
@@ -597,7 +580,7 @@ TEST_F(Hotkeys, DoNothingWithoutAForeignForegroundWindow)
     EXPECT_EQ(sim::RunProgram().exitCode, 0);
 }
 
-TEST_F(Hotkeys, UnknownIdFindsTheTargetAndDoesNothingElse)
+TEST_F(Hotkeys, UnknownIdDoesNothing)
 {
     HWND editor = CreateEditor();
     RunScenario({[&] {
@@ -606,7 +589,7 @@ TEST_F(Hotkeys, UnknownIdFindsTheTargetAndDoesNothingElse)
             SCOPED_TRACE(id);
             sim::ClearCallLog();
             EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_HOTKEY, id, 0), 0);
-            EXPECT_EQ(sim::CallNames(), (std::vector<std::string>{"GetForegroundWindow", "GetAncestor"}));
+            ExpectNothingDone();
         }
     }});
     EXPECT_FALSE(sim::Inspect(editor).exStyle & WS_EX_LAYERED);

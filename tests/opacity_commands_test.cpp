@@ -94,6 +94,11 @@ TEST_F(OpacityCommands, EligibleTargets)
         {"shell_traywnd", WindowOfClass(L"shell_traywnd"), true},
         {"Shell_TrayWndX", WindowOfClass(L"Shell_TrayWndX"), true},
         {"Shell_Secondary", WindowOfClass(L"Shell_Secondary"), true},
+        // The name is read into 64 units: longer ones are compared cut to 63, and none is the desktop.
+        {"63 characters", WindowOfClass(std::wstring(63, L'c')), true},
+        {"64 characters", WindowOfClass(std::wstring(64, L'c')), true},
+        {"256 characters", WindowOfClass(std::wstring(256, L'c')), true},
+        {"Progman and more to 63 characters", WindowOfClass(L"Progman" + std::wstring(56, L'x')), true},
         {"Progman and more than 64 characters", WindowOfClass(L"Progman" + std::wstring(100, L'x')), true},
     };
     for (const Row &row : rows) {
