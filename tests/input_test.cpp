@@ -10,49 +10,33 @@
 #include "input/input.h"
 #include "tests/support/call_order.h"
 #include "tests/support/scenario.h"
+#include "tests/support/table_state.h"
+#include "tests/support/user_actions.h"
+#include "tests/support/window_shapes.h"
+#include "tests/support/window_writes.h"
 
 namespace {
 
 const RECT kEditorRect = {100, 100, 900, 700};
 const POINT kEditorCentre = {500, 400};
-const UINT kCtrlAlt = MOD_CONTROL | MOD_ALT;
 
 HWND CreateEditor()
 {
     sim::WindowSpec shape;
     shape.className = L"EditorWindow";
-    shape.rect = kEditorRect;
-    return sim::CreateForeignWindow(shape);
+    return CreateWindowAt(kEditorRect, shape);
 }
 
 // A window of another program that made itself layered at alpha 128, which reads as 50 percent.
-HWND CreateHalfSolidWindow(RECT rect = kEditorRect)
-{
-    sim::WindowSpec shape;
-    shape.rect = rect;
-    shape.exStyle = WS_EX_LAYERED;
-    shape.alpha = 128;
-    return sim::CreateForeignWindow(shape);
-}
+HWND CreateHalfSolidWindow(RECT rect = kEditorRect) { return CreateWindowAt(rect, LayeredWindow(128)); }
 
 int WheelMessagesTo(HWND hwnd) { return sim::CountMessages(hwnd, WM_MOUSEWHEEL) + sim::CountMessages(hwnd, WM_MOUSEHWHEEL); }
-
-bool TableEmpty()
-{
-    for (const TrackedWindow &slot : g_trackedWindows) {
-        if (slot.inUse)
-            return false;
-    }
-    return true;
-}
 
 // Nothing was changed or shown since the call log was cleared.
 void ExpectNothingDone()
 {
-    for (const char *name : {"SetWindowLongW", "SetLayeredWindowAttributes", "SetWindowPos", "DrawTextW"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(sim::CountCalls(name), 0);
-    }
+    EXPECT_EQ(WritesOn(nullptr), std::vector<std::string>{});
+    EXPECT_EQ(sim::CountCalls("DrawTextW"), 0);
     EXPECT_FALSE(sim::Inspect(OsdWindow()).visible);
     EXPECT_TRUE(TableEmpty());
 }
@@ -166,8 +150,7 @@ TEST_F(WheelRoad, OneNotchDownMakesTheWindow95PercentAndConfirmsIt)
                      EXPECT_TRUE(view.exStyle & WS_EX_LAYERED);
                      EXPECT_EQ(view.alpha, 242);
                      EXPECT_EQ(view.layeredFlags, static_cast<DWORD>(LWA_ALPHA));
-                     ASSERT_NE(FindTrackedWindow(editor), nullptr);
-                     EXPECT_EQ(FindTrackedWindow(editor)->opacityPercent, 95);
+                     EXPECT_EQ(PercentOf(editor), 95);
                      sim::WindowView osd = sim::Inspect(OsdWindow());
                      EXPECT_TRUE(osd.visible);
                      EXPECT_EQ(LastOsdText(), L"Opacity 95%");
@@ -354,8 +337,7 @@ TEST_P(PartialTurns, AddUpToWholeNotchesPerWindowAndWay)
                  [&] {
                      for (int i = 0; i < 2; ++i) {
                          SCOPED_TRACE(i);
-                         const TrackedWindow *slot = FindTrackedWindow(windows[i]);
-                         EXPECT_EQ(slot ? slot->opacityPercent : -1, row.percents[i]);
+                         EXPECT_EQ(PercentOf(windows[i]), row.percents[i]);
                          sim::WindowView view = sim::Inspect(windows[i]);
                          if (row.percents[i] < 0 && i == 0)
                              EXPECT_EQ(view.exStyle & WS_EX_LAYERED, 0);  // solid as it was
@@ -604,7 +586,7 @@ TEST_F(Hotkeys, HeldCombinationGivesOneStep)
                      EXPECT_EQ(sim::PressHotkey(kCtrlAlt, VK_NEXT, 10), 1);
                  },
                  [&] {
-                     EXPECT_EQ(FindTrackedWindow(editor)->opacityPercent, 95);
+                     EXPECT_EQ(PercentOf(editor), 95);
                      EXPECT_EQ(OsdTextsDrawn(), (std::vector<std::wstring>{L"Opacity 95%"}));
                  }});
 }

@@ -13,3 +13,10 @@ inline int SlotsInUse()
 }
 
 inline bool TableEmpty() { return SlotsInUse() == 0; }
+
+// The window's percent as its slot holds it, or -1 when it has none.
+inline int PercentOf(HWND hwnd)
+{
+    const TrackedWindow *slot = FindTrackedWindow(hwnd);
+    return slot ? slot->opacityPercent : -1;
+}
