@@ -15,6 +15,9 @@
 #include "tests/support/call_order.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
+#include "tests/support/table_state.h"
+#include "tests/support/user_actions.h"
+#include "tests/support/window_shapes.h"
 
 namespace {
 
@@ -31,11 +34,8 @@ struct TwoWindows {
 TwoWindows CreateTwoWindows()
 {
     TwoWindows w;
-    sim::WindowSpec shape;
-    shape.rect = {100, 100, 900, 700};
-    w.seeThrough = sim::CreateForeignWindow(shape);
-    shape.rect = {1000, 100, 1800, 700};
-    w.ghost = sim::CreateForeignWindow(shape);
+    w.seeThrough = CreateWindowAt({100, 100, 900, 700});
+    w.ghost = CreateWindowAt({1000, 100, 1800, 700});
     w.before[0] = sim::Inspect(w.seeThrough);
     w.before[1] = sim::Inspect(w.ghost);
     return w;
@@ -46,11 +46,8 @@ std::function<void()> ChangeBoth(const TwoWindows &w)
 {
     HWND ghost = w.ghost;
     return [ghost] {
-        sim::HoldKeys({VK_CONTROL, VK_SHIFT});
-        sim::TurnWheel(kLeftCentre, -240);
-        sim::ReleaseAllKeys();
-        sim::SetForeground(ghost);
-        sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END);
+        CtrlShiftWheel(kLeftCentre, -240)();
+        HotkeyOn(ghost, VK_END)();
     };
 }
 
@@ -74,12 +71,6 @@ void ExpectPutBack(const TwoWindows &w)
         EXPECT_EQ(now.layeredSet, w.before[i].layeredSet);
         EXPECT_EQ(now.topmost, w.before[i].topmost);
     }
-}
-
-bool TableEmpty()
-{
-    return std::none_of(std::begin(g_trackedWindows), std::end(g_trackedWindows),
-                        [](const TrackedWindow &slot) { return slot.inUse != 0; });
 }
 
 int ProgramHotkeyCount()
@@ -177,7 +168,7 @@ TEST_F(Startup, MainWindowIsAPlainHiddenTopLevelWindowNeverShown)
                      EXPECT_GE(view.zIndex, 0);
                      EXPECT_FALSE(view.visible);
                      sim::SetForeground(editor);
-                     sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_NEXT);
+                     sim::PressHotkey(kCtrlAlt, VK_NEXT);
                  },
                  [&] {
                      EXPECT_TRUE(sim::Inspect(OsdWindow()).visible);
@@ -363,7 +354,7 @@ TEST_P(ScreenDpi, IsReadOnceAndNeverBelow96)
     HWND editor = sim::CreateForeignWindow({});
     RunScenario({[&] {
                      sim::SetForeground(editor);
-                     sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_NEXT);
+                     sim::PressHotkey(kCtrlAlt, VK_NEXT);
                  },
                  [&] {
                      EXPECT_EQ(g_screenDpi, row.screenDpi);
