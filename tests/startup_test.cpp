@@ -451,46 +451,24 @@ TEST_F(Startup, WithoutAMutexRunsOnAndReleasesNothing)
     EXPECT_EQ(sim::CountCalls("CloseHandle"), 0);
 }
 
-struct IgnoredMessage {
-    const char *name;
-    UINT message;
-    WPARAM wParam;
-};
-
-const IgnoredMessage kIgnoredMessages[] = {
-    {"command 0", WM_COMMAND, 0},          {"command 99", WM_COMMAND, 99},
-    {"command 104", WM_COMMAND, 104},      {"command 999", WM_COMMAND, 999},
-    {"command 1128", WM_COMMAND, 1128},    {"command 0xFFFF", WM_COMMAND, 0xFFFF},
-    {"timer 0", WM_TIMER, 0},              {"timer 3", WM_TIMER, 3},
-    {"timer 0xFFFF", WM_TIMER, 0xFFFF},
-};
+// Command ids without a command are the tray's tests (tray_test.cpp).
+const WPARAM kIgnoredTimers[] = {0, TIMER_SWEEP + 1, 0xFFFF};
 
 using MainWindowRouting = SimTest;
 
-TEST_F(MainWindowRouting, CommandsAndTimersWithoutAHandlerDoNothing)
+TEST_F(MainWindowRouting, TimersWithoutAHandlerDoNothing)
 {
     TwoWindows w = CreateTwoWindows();
     RunScenario({ChangeBoth(w), [&] {
                      ExpectChanged(w);
-                     for (const IgnoredMessage &m : kIgnoredMessages) {
-                         SCOPED_TRACE(m.name);
+                     for (WPARAM id : kIgnoredTimers) {
+                         SCOPED_TRACE(id);
                          sim::ClearCallLog();
-                         EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), m.message, m.wParam, 0), 0);
+                         EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_TIMER, id, 0), 0);
                          EXPECT_EQ(sim::DumpCallLog(), "");
                      }
                      ExpectChanged(w);
                      EXPECT_TRUE(sim::Inspect(OsdWindow()).visible);
-                 }});
-}
-
-TEST_F(MainWindowRouting, CommandHighWordIsNotLookedAt)
-{
-    TwoWindows w = CreateTwoWindows();
-    RunScenario({ChangeBoth(w), [&] {
-                     ExpectChanged(w);
-                     EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, MAKEWPARAM(IDM_RESET_ALL, 1), 0), 0);
-                     ExpectPutBack(w);
-                     EXPECT_TRUE(TableEmpty());
                  }});
 }
 

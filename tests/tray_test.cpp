@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "app/identifiers.h"
 #include "engine/tracked_windows.h"
 #include "feedback/menu_label.h"
 #include "tests/support/call_order.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/registry_log.h"
 #include "tests/support/scenario.h"
+#include "tests/support/table_state.h"
+#include "tests/support/user_actions.h"
+#include "tests/support/window_writes.h"
 
 namespace {
-
-const UINT kCtrlAlt = MOD_CONTROL | MOD_ALT;
-const UINT kTrayCallback = WM_APP + 1;
 
 // ---- Script pieces ------------------------------------------------------------------------------
 
@@ -45,29 +46,9 @@ HWND Foreign(const std::wstring &title, LONG exStyle = 0, BYTE alpha = 255)
     return sim::CreateForeignWindow(shape);
 }
 
-// The user makes `w` the active window and presses Ctrl+Alt+Page Down `presses` times.
-Action MoreTransparent(HWND w, int presses = 1)
-{
-    return [=] {
-        sim::SetForeground(w);
-        for (int i = 0; i < presses; ++i)
-            sim::PressHotkey(kCtrlAlt, VK_NEXT);
-    };
-}
-Action ToggleGhost(HWND w)
-{
-    return [=] {
-        sim::SetForeground(w);
-        sim::PressHotkey(kCtrlAlt, VK_END);
-    };
-}
-Action FullySolid(HWND w)
-{
-    return [=] {
-        sim::SetForeground(w);
-        sim::PressHotkey(kCtrlAlt, VK_HOME);
-    };
-}
+Action MoreTransparent(HWND w, int presses = 1) { return HotkeyOn(w, VK_NEXT, presses); }
+Action ToggleGhost(HWND w) { return HotkeyOn(w, VK_END); }
+Action FullySolid(HWND w) { return HotkeyOn(w, VK_HOME); }
 
 Action OpenMenu() { return sim::act::ClickTrayIcon(sim::Button::Right); }
 
@@ -89,10 +70,13 @@ std::vector<std::wstring> Describe(const std::vector<sim::MenuItem> &items)
     return out;
 }
 
+// The title between U+2068 and U+2069, so nothing in it can turn the suffix around.
+std::wstring Isolated(const std::wstring &title) { return L"\x2068" + title + L"\x2069"; }
+
 // A per-window item's label: the title as written, in an isolate of its own.
 std::wstring Label(const std::wstring &title, const std::wstring &percent)
 {
-    return L"Reset: \x2068" + title + L"\x2069  (" + percent + L")";
+    return L"Reset: " + Isolated(title) + L"  (" + percent + L")";
 }
 
 struct WindowItem {
@@ -111,18 +95,18 @@ std::vector<std::wstring> ExpectedMenu(const std::vector<WindowItem> &windows, b
         items.push_back({MF_STRING, w.id, w.label});
     if (any)
         items.push_back({MF_SEPARATOR, 0, L""});
-    items.push_back({MF_STRING | (any ? 0u : MF_GRAYED), 100, L"Reset all windows"});
-    items.push_back({MF_STRING | (autostartChecked ? MF_CHECKED : 0u), 101, L"Start with Windows"});
-    items.push_back({MF_STRING, 102, L"How to use"});
+    items.push_back({MF_STRING | (any ? 0u : MF_GRAYED), IDM_RESET_ALL, L"Reset all windows"});
+    items.push_back({MF_STRING | (autostartChecked ? MF_CHECKED : 0u), IDM_AUTOSTART, L"Start with Windows"});
+    items.push_back({MF_STRING, IDM_HOW_TO_USE, L"How to use"});
     items.push_back({MF_SEPARATOR, 0, L""});
-    items.push_back({MF_STRING, 103, L"Exit (puts windows back to normal)"});
+    items.push_back({MF_STRING, IDM_EXIT, L"Exit (puts windows back to normal)"});
     return Describe(items);
 }
 
 bool AutostartChecked(const sim::MenuShown &menu)
 {
     for (const sim::MenuItem &item : menu.items) {
-        if (item.id == 101)
+        if (item.id == IDM_AUTOSTART)
             return (item.flags & MF_CHECKED) != 0;
     }
     ADD_FAILURE() << "no \"Start with Windows\" item";
@@ -146,19 +130,11 @@ void ExpectLayeredAt(HWND w, BYTE alpha)
     EXPECT_EQ(v.alpha, alpha);
 }
 
-// Calls that change window `w` (any window when null), from log index `from` on.
-int WindowChangesFrom(int from, HWND w)
-{
-    int n = 0;
-    const std::vector<sim::Call> &log = sim::CallLog();
-    for (size_t i = static_cast<size_t>(from); i < log.size(); ++i) {
-        const std::string &name = log[i].name;
-        bool change = name == "SetWindowLongW" || name == "SetLayeredWindowAttributes" || name == "SetWindowPos" ||
-                      name == "RedrawWindow";
-        n += change && (!w || log[i].hwnd == w);
-    }
-    return n;
-}
+// The number of calls that change `w` (any window when null) from log index `from` on.
+int WindowChangesFrom(int from, HWND w) { return static_cast<int>(WritesOn(w, static_cast<size_t>(from)).size()); }
+
+// The item of the window in slot `slot`.
+UINT ItemOfSlot(int slot) { return IDM_RESET_WINDOW_BASE + static_cast<UINT>(slot); }
 
 int OsdShows() { return sim::CountCalls("SetWindowPos", OsdWindow()); }
 
@@ -202,8 +178,8 @@ TEST_P(TrayIconRecordTest, IconIsAddedWithTheCallbackTipAndSmallIcon)
         EXPECT_EQ(added->cbSize, sizeof(NOTIFYICONDATAW));
         EXPECT_EQ(added->hWnd, main);
         EXPECT_EQ(added->uID, 1u);
-        EXPECT_EQ(added->uFlags, 7u) << "NIF_MESSAGE | NIF_ICON | NIF_TIP";
-        EXPECT_EQ(added->uCallbackMessage, 0x8001u);
+        EXPECT_EQ(added->uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+        EXPECT_EQ(added->uCallbackMessage, WM_TRAY_CALLBACK);
         EXPECT_NE(added->hIcon, nullptr);
         EXPECT_EQ(std::wstring(added->szTip), L"Halvane");
         EXPECT_EQ(std::wstring(added->szInfo), L"");
@@ -219,7 +195,7 @@ TEST_P(TrayIconRecordTest, IconIsAddedWithTheCallbackTipAndSmallIcon)
         std::optional<sim::TrayIconView> icon = sim::TrayIcon(main, 1);
         ASSERT_TRUE(icon.has_value());
         EXPECT_EQ(icon->tip, L"Halvane");
-        EXPECT_EQ(icon->callbackMessage, 0x8001u);
+        EXPECT_EQ(icon->callbackMessage, WM_TRAY_CALLBACK);
         EXPECT_EQ(icon->icon, added->hIcon);
         EXPECT_EQ(icon->version, 0u) << "the default callback convention";
         EXPECT_FALSE(sim::LastTrayRecord(NIM_SETVERSION).has_value());
@@ -291,7 +267,7 @@ TEST_P(StartupBalloonTest, AtMostOneBalloonPerStart)
         EXPECT_EQ(modify->uTimeout, 0u);
         // What the icon was added with stays in the record.
         EXPECT_EQ(std::wstring(modify->szTip), L"Halvane");
-        EXPECT_EQ(modify->uCallbackMessage, kTrayCallback);
+        EXPECT_EQ(modify->uCallbackMessage, WM_TRAY_CALLBACK);
         EXPECT_NE(modify->hIcon, nullptr);
     }
 }
@@ -355,26 +331,18 @@ TEST_P(TrayMenuContentTest, MenuListsTheChangedWindowsAndTheFixedItems)
     EXPECT_EQ(sim::LiveMenus(), 0);
 }
 
-const std::wstring kTitle59 = L"A title of exactly fifty-nine characters, all of them kept";
-const std::wstring kTitle70 = L"A title of seventy characters is cut after its fifty-ninth character!!";
-
+// What a title becomes in its label is the title table's (MenuLabelOfATitle below).
 std::vector<Action> SeveralWindows()
 {
     HWND renamed = Foreign(L"Draft");
     HWND vanishing = Foreign(L"Gone soon");
     HWND ghost = Foreign(L"Paint");
-    HWND untitled = Foreign(L"");
-    HWND long59 = Foreign(kTitle59);
-    HWND long70 = Foreign(kTitle70);
-    HWND ampersand = Foreign(L"Save & Quit");
+    HWND plain = Foreign(L"Plain");
     return {
         MoreTransparent(renamed, 12),  // 40%
         MoreTransparent(vanishing),
         ToggleGhost(ghost),  // 60%, ghost
-        MoreTransparent(untitled),
-        MoreTransparent(long59),
-        MoreTransparent(long70, 2),
-        MoreTransparent(ampersand),
+        MoreTransparent(plain, 2),
         [=] {
             sim::DestroyForeignWindow(vanishing);  // no sweep yet: its slot is still in use
             sim::SetTitleAsOwner(renamed, L"Notes - Editor");
@@ -388,10 +356,10 @@ std::vector<Action> OnlyWindowVanished()
     return {MoreTransparent(w), [=] { sim::DestroyForeignWindow(w); }};
 }
 
-std::function<std::vector<Action>()> EntryOf(const std::wstring &text, DWORD type = REG_SZ)
+std::function<std::vector<Action>()> EntryOf(const std::wstring &text)
 {
     return [=] {
-        sim::SetRegString(sim::kRunKey, L"Halvane", text, type);
+        sim::SetRegString(sim::kRunKey, L"Halvane", text);
         return std::vector<Action>{};
     };
 }
@@ -399,36 +367,84 @@ std::function<std::vector<Action>()> EntryOf(const std::wstring &text, DWORD typ
 INSTANTIATE_TEST_SUITE_P(
     Menus, TrayMenuContentTest,
     ::testing::Values(
-        MenuRow{"no_window_changed",
-                nullptr,
-                {L"flags=1 id=0 \"Halvane\"", L"flags=2048 id=0 \"\"", L"flags=1 id=100 \"Reset all windows\"",
-                 L"flags=0 id=101 \"Start with Windows\"", L"flags=0 id=102 \"How to use\"", L"flags=2048 id=0 \"\"",
-                 L"flags=0 id=103 \"Exit (puts windows back to normal)\""}},
+        MenuRow{"no_window_changed", nullptr, ExpectedMenu({}, false)},
+        // Which entries count as present is the registry table's (registry_settings_test.cpp).
         MenuRow{"autostart_on", EntryOf(kQuotedPath), ExpectedMenu({}, true)},
-        MenuRow{"autostart_naming_another_path", EntryOf(kOtherPath), ExpectedMenu({}, true)},
-        MenuRow{"autostart_entry_too_long", EntryOf(std::wstring(600, L'x')), ExpectedMenu({}, false)},
-        MenuRow{"autostart_entry_a_dword",
-                [] {
-                    sim::SetRegDword(sim::kRunKey, L"Halvane", 1);
-                    return std::vector<Action>{};
-                },
-                ExpectedMenu({}, false)},
-        MenuRow{"run_key_missing",
-                [] {
-                    sim::DeleteRegKey(sim::kRunKey);
-                    return std::vector<Action>{};
-                },
-                ExpectedMenu({}, false)},
         MenuRow{"several_windows",
                 SeveralWindows,
-                ExpectedMenu({{1000, Label(L"Notes - Editor", L"40%")},
-                              {1002, Label(L"Paint", L"60%, ghost")},
-                              {1003, L"Reset: (untitled)  (95%)"},
-                              {1004, Label(kTitle59, L"95%")},
-                              {1005, Label(kTitle70.substr(0, 59), L"90%")},
-                              {1006, Label(L"Save && Quit", L"95%")}},
+                ExpectedMenu({{ItemOfSlot(0), Label(L"Notes - Editor", L"40%")},
+                              {ItemOfSlot(2), Label(L"Paint", L"60%, ghost")},
+                              {ItemOfSlot(3), Label(L"Plain", L"90%")}},
                              false)},
         MenuRow{"only_window_vanished", OnlyWindowVanished, ExpectedMenu({}, false)}),
+    RowName());
+
+// ---- A window's title in its item --------------------------------------------------------------
+
+std::wstring Repeat(const std::wstring &piece, size_t length)
+{
+    std::wstring text;
+    while (text.size() < length)
+        text += piece;
+    return text.substr(0, length);
+}
+
+std::wstring Doubled(const std::wstring &title)
+{
+    std::wstring text;
+    for (wchar_t c : title)
+        text += c == L'&' ? L"&&" : std::wstring(1, c);
+    return text;
+}
+
+struct TitleRow {
+    std::string name;
+    std::wstring title;
+    std::wstring shown;  // in the label: "Reset: " + shown + "  (95%)"
+};
+
+class MenuLabelOfATitle : public SimTableTest<TitleRow> {};
+
+TEST_P(MenuLabelOfATitle, IsTheTitleCutToFiftyNineUnitsAsWrittenAndNeverFormatted)
+{
+    const TitleRow &row = GetParam();
+    WelcomedBefore();
+    HWND window = Foreign(row.title);
+    sim::ProgramResult result = Play({MoreTransparent(window), OpenMenu(), sim::act::DismissMenu()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(sim::MessageBoxesShown().empty());
+    ASSERT_EQ(sim::MenusShown().size(), 1u);
+    std::vector<std::wstring> labels;
+    for (const sim::MenuItem &item : sim::MenusShown()[0].items) {
+        if (item.id == ItemOfSlot(0))
+            labels.push_back(item.text);
+    }
+    EXPECT_EQ(labels, std::vector<std::wstring>{L"Reset: " + row.shown + L"  (95%)"});
+    EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 95%"});
+    ExpectUntouched(window);
+}
+
+const std::wstring kSmile = L"\xD83D\xDE00";  // one character outside the BMP: a UTF-16 surrogate pair
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, MenuLabelOfATitle,
+    ::testing::Values(
+        TitleRow{"Empty", L"", L"(untitled)"},
+        TitleRow{"FiftyNine", Repeat(L"abc&", 59), Isolated(Doubled(Repeat(L"abc&", 59)))},
+        TitleRow{"Sixty", Repeat(L"abc&", 60), Isolated(Doubled(Repeat(L"abc&", 59)))},
+        TitleRow{"Thousand", Repeat(L"%ls%d%n&&%", 1000), Isolated(Doubled(Repeat(L"%ls%d%n&&%", 59)))},
+        TitleRow{"AmpersandPercentAndFormats", L"Save & Exit 100% %ls %d %%", Isolated(L"Save && Exit 100% %ls %d %%")},
+        TitleRow{"FiftyNineAmpersands", std::wstring(70, L'&'), Isolated(std::wstring(118, L'&'))},
+        TitleRow{"ControlCharacters", L"Name\tKey\r\nnext\x01\x1B\x7F\x85\x9F end", Isolated(L"Name Key  next      end")},
+        TitleRow{"SurrogatePairsWhole", Repeat(kSmile, 58), Isolated(Repeat(kSmile, 58))},
+        // The cut counts UTF-16 units, as GetWindowTextW does; a pair across the 59th unit goes whole.
+        TitleRow{"SurrogatePairAcrossTheCut", Repeat(kSmile, 60), Isolated(Repeat(kSmile, 58))},
+        TitleRow{"SurrogatePairEndingAtTheCut", L"a" + Repeat(kSmile, 60), Isolated(L"a" + Repeat(kSmile, 58))},
+        TitleRow{"RightToLeftOverride", L"\x202E" L"evil.exe", Isolated(L"\x202E" L"evil.exe")},
+        TitleRow{"BalancedIsolate", L"x \x2067y\x2069 z", Isolated(L"x \x2067y\x2069 z")},
+        // An isolate the title does not close is closed for it; a closer it did not open would end ours.
+        TitleRow{"UnclosedIsolates", L"\x2067" L"abc\x2066" L"d", Isolated(L"\x2067" L"abc\x2066" L"d\x2069\x2069")},
+        TitleRow{"StrayIsolateCloser", L"a\x2069\x202E" L"b", Isolated(L"a\x202E" L"b")}),
     RowName());
 
 // Every title unit can become two: "&&", or an isolate opener and the closer added for it.
@@ -483,13 +499,13 @@ TEST_P(TallMenuTest, FixedItemsStayOnTheScreenAndEveryWindowIsListedOnce)
         std::wstring title = L"Window " + std::to_wstring(i);
         HWND w = Foreign(title);
         actions.push_back(MoreTransparent(w));
-        expected.push_back({static_cast<UINT>(1000 + i), Label(title, L"95%")});
+        expected.push_back({ItemOfSlot(i), Label(title, L"95%")});
         deepest = w;
     }
     actions.push_back(OpenMenu());
     actions.push_back([&] {
         ASSERT_TRUE(MenuOpen());
-        sim::ChooseMenuItem(static_cast<UINT_PTR>(1000 + row.windows - 1));  // the last, wherever it is
+        sim::ChooseMenuItem(ItemOfSlot(row.windows - 1));  // the last, wherever it is
     });
     actions.push_back([&] { ExpectUntouched(deepest); });
     Play(actions);
@@ -568,7 +584,7 @@ TEST_F(TrayTest, OnlyAButtonReleaseOnTheIconOpensTheMenu)
     for (const CallbackCase &c : cases) {
         actions.push_back([&c, &menusBefore] {
             menusBefore = sim::MenusShown().size();
-            sim::PostFromOtherProcess(MainWindow(), kTrayCallback, c.wParam, c.lParam);
+            sim::PostFromOtherProcess(MainWindow(), WM_TRAY_CALLBACK, c.wParam, c.lParam);
         });
         // Runs in the menu's loop when the callback opened it, else once the queue is empty.
         actions.push_back([&c, &menusBefore] {
@@ -609,7 +625,7 @@ TEST_F(TrayTest, MenuOpensAtTheCursorFromTheForegroundAndIsDestroyedAfterwards)
              shownAt = static_cast<int>(sim::CallLog().size());
              sim::DismissMenu();
          },
-         OpenMenu(), sim::act::ChooseMenuItem(102), sim::act::CloseMessageBox()});
+         OpenMenu(), sim::act::ChooseMenuItem(IDM_HOW_TO_USE), sim::act::CloseMessageBox()});
     ASSERT_EQ(sim::MenusShown().size(), 2u);
     for (const sim::MenuShown &m : sim::MenusShown()) {
         EXPECT_EQ(m.owner, main);
@@ -652,29 +668,29 @@ TEST_F(TrayTest, PerWindowItemPutsBackThatWindowOnly)
     Play({MoreTransparent(own), MoreTransparent(plain, 4), ToggleGhost(ghost), OpenMenu(),
          [&] {
              osdShows = OsdShows();
-             sim::ChooseMenuItem(1002);
+             sim::ChooseMenuItem(ItemOfSlot(2));
          },
          [&] {
              SCOPED_TRACE("ghost window put back");
              ExpectUntouched(ghost);
              EXPECT_FALSE(g_trackedWindows[2].inUse);
-             ExpectLayeredAt(plain, (80 * 255 + 50) / 100);
-             ExpectLayeredAt(own, (73 * 255 + 50) / 100);
+             ExpectLayeredAt(plain, AlphaFromPercent(80));
+             ExpectLayeredAt(own, AlphaFromPercent(73));
          },
-         OpenMenu(), sim::act::ChooseMenuItem(1000),
+         OpenMenu(), sim::act::ChooseMenuItem(ItemOfSlot(0)),
          [&] {
              SCOPED_TRACE("layered window back to its own alpha");
              ExpectLayeredAt(own, 200);
              EXPECT_EQ(sim::Inspect(own).layeredFlags, static_cast<DWORD>(LWA_ALPHA));
              EXPECT_FALSE(g_trackedWindows[0].inUse);
              EXPECT_TRUE(g_trackedWindows[1].inUse);
-             ExpectLayeredAt(plain, (80 * 255 + 50) / 100);
+             ExpectLayeredAt(plain, AlphaFromPercent(80));
              EXPECT_EQ(OsdShows(), osdShows) << "no OSD after a reset from the menu";
              EXPECT_TRUE(sim::MessageBoxesShown().empty());
          },
          OpenMenu(), sim::act::DismissMenu()});
     ASSERT_EQ(sim::MenusShown().size(), 3u);
-    EXPECT_EQ(Describe(sim::MenusShown()[2].items), ExpectedMenu({{1001, Label(L"Plain", L"80%")}}, false));
+    EXPECT_EQ(Describe(sim::MenusShown()[2].items), ExpectedMenu({{ItemOfSlot(1), Label(L"Plain", L"80%")}}, false));
 }
 
 struct ItemTargetRow {
@@ -700,10 +716,10 @@ TEST_P(ItemTargetTest, ItemActsOnlyOnTheWindowItShowed)
     actions.push_back([&] {
         ASSERT_TRUE(MenuOpen());
         chosenAt = static_cast<int>(sim::CallLog().size());
-        sim::ChooseMenuItem(1000);
+        sim::ChooseMenuItem(ItemOfSlot(0));
     });
     actions.push_back([&] {
-        ASSERT_GE(FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, 1000}), chosenAt), 0);
+        ASSERT_GE(FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, ItemOfSlot(0)}), chosenAt), 0);
         EXPECT_EQ(WindowChangesFrom(chosenAt, later), 0);
         if (row.laterPercent)
             ExpectLayeredAt(later, AlphaFromPercent(row.laterPercent));
@@ -762,10 +778,10 @@ TEST_F(TrayTest, FreedByTheSweepWhileTheMenuIsOpenTheItemDoesNothing)
          [&] {
              EXPECT_FALSE(g_trackedWindows[0].inUse) << "the sweep ran inside the menu";
              chosenAt = static_cast<int>(sim::CallLog().size());
-             sim::ChooseMenuItem(1000);
+             sim::ChooseMenuItem(ItemOfSlot(0));
          },
          [&] {
-             ASSERT_GE(FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, 1000}), chosenAt), 0);
+             ASSERT_GE(FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, ItemOfSlot(0)}), chosenAt), 0);
              EXPECT_EQ(WindowChangesFrom(chosenAt, nullptr), 0);
              ExpectUntouched(other);
          }});
@@ -779,13 +795,12 @@ TEST_F(TrayTest, ResetAllPutsBackEveryWindowAndGraysItselfNextTime)
     HWND own = Foreign(L"Own alpha", WS_EX_LAYERED, 128);
     HWND gone = Foreign(L"Gone");
     Play({MoreTransparent(plain, 3), ToggleGhost(ghost), MoreTransparent(own), MoreTransparent(gone),
-         [=] { sim::DestroyForeignWindow(gone); }, OpenMenu(), sim::act::ChooseMenuItem(100),
+         [=] { sim::DestroyForeignWindow(gone); }, OpenMenu(), sim::act::ChooseMenuItem(IDM_RESET_ALL),
          [&] {
              ExpectUntouched(plain);
              ExpectUntouched(ghost);
              ExpectLayeredAt(own, 128);
-             for (const TrackedWindow &slot : g_trackedWindows)
-                 EXPECT_FALSE(slot.inUse);
+             EXPECT_TRUE(TableEmpty());
          },
          OpenMenu(), sim::act::DismissMenu()});
     ASSERT_EQ(sim::MenusShown().size(), 2u);
@@ -825,7 +840,7 @@ TEST_P(AutostartMenuTest, StartWithWindowsActsOnTheRegistryAsItIsWhenChosen)
             EXPECT_EQ(AutostartChecked(sim::MenusShown().back()), step.checkedAtOpening);
             if (step.whileOpen)
                 step.whileOpen();
-            sim::ChooseMenuItem(101);
+            sim::ChooseMenuItem(IDM_AUTOSTART);
         });
         actions.push_back([&step, i] {
             SCOPED_TRACE("after choice " + std::to_string(i + 1));
@@ -849,6 +864,7 @@ TEST_P(AutostartMenuTest, StartWithWindowsActsOnTheRegistryAsItIsWhenChosen)
 void RemoveEntryAsOtherProgram() { sim::DeleteRegValue(sim::kRunKey, L"Halvane"); }
 void AddEntryAsOtherProgram() { sim::SetRegString(sim::kRunKey, L"Halvane", kOtherPath); }
 
+// Which entries count as present, and what choosing does to odd ones, is the registry table's.
 INSTANTIATE_TEST_SUITE_P(
     Autostart, AutostartMenuTest,
     ::testing::Values(
@@ -857,10 +873,6 @@ INSTANTIATE_TEST_SUITE_P(
                      AddEntryAsOtherProgram,
                      {{true, nullptr, std::nullopt}, {false, nullptr, kQuotedPath}},
                      true},
-        AutostartRow{"entry_too_long_is_overwritten",
-                     [] { sim::SetRegString(sim::kRunKey, L"Halvane", std::wstring(600, L'x')); },
-                     {{false, nullptr, kQuotedPath}},
-                     true},
         AutostartRow{"removed_by_another_program_after_opening",
                      [] { sim::SetRegString(sim::kRunKey, L"Halvane", kQuotedPath); },
                      {{true, RemoveEntryAsOtherProgram, kQuotedPath}},
@@ -868,10 +880,6 @@ INSTANTIATE_TEST_SUITE_P(
         AutostartRow{"added_by_another_program_after_opening",
                      nullptr,
                      {{false, AddEntryAsOtherProgram, std::nullopt}},
-                     false},
-        AutostartRow{"run_key_missing",
-                     [] { sim::DeleteRegKey(sim::kRunKey); },
-                     {{false, nullptr, std::nullopt}, {false, nullptr, std::nullopt}},
                      false}),
     RowName());
 
@@ -881,7 +889,7 @@ TEST_F(TrayTest, HowToUseShowsTheHelpWhileTheProgramKeepsWorking)
 {
     WelcomedBefore();
     HWND editor = Foreign(L"Editor");
-    Play({OpenMenu(), sim::act::ChooseMenuItem(102),
+    Play({OpenMenu(), sim::act::ChooseMenuItem(IDM_HOW_TO_USE),
          [&] {
              ASSERT_EQ(sim::MessageBoxesShown().size(), 1u);
              EXPECT_TRUE(sim::MessageBoxesShown()[0].open);
@@ -890,9 +898,9 @@ TEST_F(TrayTest, HowToUseShowsTheHelpWhileTheProgramKeepsWorking)
          [&] {
              SCOPED_TRACE("hotkey with the help box open");
              EXPECT_TRUE(sim::MessageBoxesShown()[0].open);
-             ExpectLayeredAt(editor, (95 * 255 + 50) / 100);
+             ExpectLayeredAt(editor, AlphaFromPercent(95));
          },
-         OpenMenu(), sim::act::ChooseMenuItem(102),
+         OpenMenu(), sim::act::ChooseMenuItem(IDM_HOW_TO_USE),
          [&] {
              SCOPED_TRACE("a second box beside the first");
              ASSERT_EQ(sim::MessageBoxesShown().size(), 2u);
@@ -923,7 +931,7 @@ TEST_F(TrayTest, ExitPutsEveryWindowBackBeforeTheIconGoes)
     HWND own = Foreign(L"Own alpha", WS_EX_LAYERED, 128);
     sim::ProgramResult result =
         Play({MoreTransparent(plain, 3), ToggleGhost(ghost), MoreTransparent(own), OpenMenu(),
-             sim::act::ChooseMenuItem(103)},
+             sim::act::ChooseMenuItem(IDM_EXIT)},
             false);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_FALSE(result.endedBySession);
@@ -934,7 +942,7 @@ TEST_F(TrayTest, ExitPutsEveryWindowBackBeforeTheIconGoes)
 
     int removed = FindCallWhere("Shell_NotifyIconW", ArgsBegin({NIM_DELETE}));
     ASSERT_GE(removed, 0);
-    int chosen = FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, 103}));
+    int chosen = FindCallWhere("DispatchMessageW", ArgsBegin({WM_COMMAND, IDM_EXIT}));
     ASSERT_GE(chosen, 0);
     for (HWND w : {plain, ghost, own}) {
         int restore = FindCallWhere("SetWindowLongW", OnWindow(w), chosen);
@@ -950,24 +958,27 @@ TEST_F(TrayTest, CommandIdsWithoutACommandDoNothingAndTheNotificationCodeIsIgnor
 {
     WelcomedBefore();
     HWND plain = Foreign(L"Plain");
-    const UINT idle[] = {0, 99, 104, 999, 1128, 0xFFFF};
-    int from = -1;
+    // Below, between and above the commands, and past the last window item.
+    const UINT idle[] = {0, IDM_RESET_ALL - 1, IDM_EXIT + 1, IDM_RESET_WINDOW_BASE - 1,
+                         IDM_RESET_WINDOW_BASE + MAX_TRACKED_WINDOWS, 0xFFFF};
     Play({MoreTransparent(plain, 2),
          [&] {
-             EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, 1000, 0), 0);
-             EXPECT_TRUE(g_trackedWindows[0].inUse) << "no menu has shown an item 1000 yet";
+             EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, ItemOfSlot(0), 0), 0);
+             EXPECT_TRUE(g_trackedWindows[0].inUse) << "no menu has shown the first window's item yet";
          },
          OpenMenu(), sim::act::DismissMenu(),
          [&] {
-             from = static_cast<int>(sim::CallLog().size());
-             for (UINT id : idle)
-                 EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, id, 0), 0) << id;
-             EXPECT_EQ(WindowChangesFrom(from, nullptr), 0);
+             for (UINT id : idle) {
+                 SCOPED_TRACE(id);
+                 sim::ClearCallLog();
+                 EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, id, 0), 0);
+                 EXPECT_EQ(sim::DumpCallLog(), "") << "an id without a command calls nothing";
+             }
              EXPECT_TRUE(g_trackedWindows[0].inUse);
              EXPECT_TRUE(sim::MessageBoxesShown().empty());
              EXPECT_NE(MainWindow(), nullptr);
              // The high word (the notification code) is not looked at.
-             EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, MAKEWPARAM(1000, 1), 0), 0);
+             EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, MAKEWPARAM(ItemOfSlot(0), 1), 0), 0);
              EXPECT_FALSE(g_trackedWindows[0].inUse);
              ExpectUntouched(plain);
          }});
@@ -1002,9 +1013,9 @@ TEST_P(TaskbarTest, IconComesBackWithTheTaskbarAndWithoutABalloon)
         if (!icon)
             return;
         EXPECT_EQ(icon->tip, L"Halvane");
-        EXPECT_EQ(icon->callbackMessage, kTrayCallback);
+        EXPECT_EQ(icon->callbackMessage, WM_TRAY_CALLBACK);
         std::optional<NOTIFYICONDATAW> added = sim::LastTrayRecord(NIM_ADD);
-        EXPECT_EQ(added->uFlags, 7u);
+        EXPECT_EQ(added->uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
         EXPECT_EQ(std::wstring(added->szInfo), L"") << "a balloon shown before is not shown again";
         EXPECT_EQ(std::wstring(added->szInfoTitle), L"");
     });
