@@ -47,10 +47,11 @@ def read_micro(path):
 
 
 def read_wine(path):
+    """Samples by (program, round, metric)."""
     values = {}
     for key, value in read_pairs(path):
-        program, metric, number = key, *value.split(" ")
-        values.setdefault((program, metric), []).append(int(number))
+        program, (round_, metric, number) = key, value.split(" ")
+        values.setdefault((program, int(round_), metric), []).append(int(number))
     return values
 
 
@@ -93,6 +94,165 @@ def table_section(cg, micro, labels):
     return rows
 
 
+# Figures under Wine: key, label, unit, divisor, digits, higher is better, judged against the
+# complete reference, measured for the build of today.
+WINE_FIGURES = (
+    ("rss_kb", "resident memory after start-up (VmRSS)", "KiB", 1, 0, False, True, True),
+    ("anon_kb", "of which private (RssAnon)", "KiB", 1, 0, False, False, True),
+    ("launch_us", "launch to main window existing", "ms", 1000, 1, False, True, True),
+    ("idle_us", "launch to waiting for input", "ms", 1000, 1, False, False, True),
+    ("wakeups_per_s", "idle wake-ups: context switches of all threads", "/s", 1, 2, False, True, True),
+    ("notch_us", "notch to the alpha read back inside Wine (SendInput)", "ms", 1000, 2, False, True, False),
+    ("visible_us", "notch to the opacity change seen by the X server (XTest)", "ms", 1000, 2, False, True,
+     False),
+    ("rate1024", "highest sustained notch rate: 1,024 notches at once, per second until the last change",
+     "/s", 1, 0, True, True, False),
+    ("flood1024_us", "1,024-notch flood: first notch sent to last change seen", "ms", 1000, 0, False, True,
+     False),
+    ("flood4096_us", "4,096-notch flood: first notch sent to last change seen", "ms", 1000, 0, False, True,
+     False),
+    ("flood1024_tail_us", "1,024-notch flood: last notch taken by the X server to last change", "ms", 1000,
+     0, False, False, False),
+    ("flood4096_tail_us", "4,096-notch flood: last notch taken by the X server to last change", "ms", 1000,
+     0, False, False, False),
+    ("flood4096_first_us", "4,096-notch flood: first notch sent to first change seen", "ms", 1000, 0,
+     False, False, False),
+    ("flood1024_changes", "1,024-notch flood: opacity changes the X server saw", "", 1, 0, False, False,
+     False),
+    ("flood4096_changes", "4,096-notch flood: opacity changes the X server saw", "", 1, 0, False, False,
+     False),
+    ("style_per_notch", "style messages (WM_STYLECHANGING, WM_STYLECHANGED) the target received per notch",
+     "", 1, 0, False, False, False),
+)
+PROGRAMS = ("halvane", "minimal", "complete", "today")
+
+
+def round_values(wine, program, metric, meta):
+    """One value per round: the median of its samples, or the figure made from them."""
+    source = {"rate1024": "flood1024_us", "wakeups_per_s": "wakeups",
+              "style_per_notch": "style_messages"}.get(metric, metric)
+    values = {}
+    for (p, r, m), samples in wine.items():
+        if p != program or m != source or r == 0:
+            continue
+        good = [v for v in samples if v >= 0]
+        if not good:
+            continue
+        v = statistics.median(good)
+        if metric == "rate1024":
+            v = 1024e6 / v if v > 0 else None
+        elif metric == "wakeups_per_s":
+            v /= float(meta["idle_seconds"])
+        elif metric == "style_per_notch":
+            v /= int(meta["wine_notches"])
+        if v is not None:
+            values[r] = v
+    return values
+
+
+def round_ratios(a, b):
+    """Halvane's figure over the other program's, round by round; a round where both are 0 is 1."""
+    ratios = []
+    for r in sorted(a):
+        if r not in b:
+            continue
+        if b[r] > 0:
+            ratios.append(a[r] / b[r])
+        elif a[r] == 0:
+            ratios.append(1.0)
+        else:
+            ratios.append(float("inf"))
+    return ratios
+
+
+def spread_text(ratios):
+    if not ratios:
+        return ""
+    med = statistics.median(ratios)
+    if med == float("inf"):
+        return "none for the other"
+    return f"{med:.2f}x ({min(ratios):.2f} to {max(ratios):.2f})"
+
+
+def wine_analysis(wine, meta):
+    """The Wine table's rows, and the per-round ratios by (figure, other program)."""
+    rows = ["| under Wine, median of the rounds | Halvane | minimal | complete | today | "
+            "Halvane / minimal | Halvane / complete | Halvane / today |",
+            "|---|---:|---:|---:|---:|---:|---:|---:|"]
+    ratios = {}
+    for key, label, unit, scale, digits, _, _, _ in WINE_FIGURES:
+        per_program = {p: round_values(wine, p, key, meta) for p in PROGRAMS}
+        cells = []
+        for p in PROGRAMS:
+            v = per_program[p]
+            cells.append(f"{fmt(statistics.median(v.values()) / scale, digits)} {unit}".strip() if v else "")
+        ratio_cells = []
+        for other in PROGRAMS[1:]:
+            rs = round_ratios(per_program["halvane"], per_program[other])
+            ratios[(key, other)] = rs
+            ratio_cells.append(spread_text(rs))
+        rows.append(f"| {label} | " + " | ".join(cells + ratio_cells) + " |")
+    for n in (1024, 4096):
+        ok = []
+        for p in PROGRAMS[:3]:
+            flags = [v[0] for (q, r, m), v in wine.items() if q == p and m == f"flood{n}_ok" and r > 0]
+            ok.append(f"{sum(flags)} of {len(flags)}")
+        rows.append(f"| {n:,}-notch flood: rounds whose final opacity is the one the notches give | "
+                    + " | ".join(ok) + " | | | | |")
+    failed = [sum(1 for (q, r, m) in wine if q == p and r > 0 and m in ("wheel_failed", "xserver_failed"))
+              for p in PROGRAMS[:3]]
+    if any(failed):
+        rows.append("| rounds where a probe saw no change within its deadline (their figures left out) | "
+                    + " | ".join(str(n) for n in failed) + " | | | | |")
+    return rows, ratios
+
+
+def ratio_verdict(rs, limit, higher_better):
+    if not rs:
+        return "not measured"
+    med = statistics.median(rs)
+    ok = med >= limit if higher_better else med <= limit
+    if med == float("inf"):
+        return verdict(False, "Halvane has some, the other none")
+    return verdict(ok, f"{'short of' if higher_better else 'over'} {limit:.2f}x by "
+                   f"{abs(med - limit) * 100:.0f} points")
+
+
+def today_verdict(rs):
+    """No worse than the build of today: the median ratio at most 1, or within the run's spread."""
+    if not rs:
+        return "not measured"
+    med = statistics.median(rs)
+    if med <= 1.0:
+        return "met"
+    if med <= 1.05 and min(rs) <= 1.0:
+        return "met within the spread of the rounds"
+    return verdict(False, f"{(med - 1) * 100:.0f} % worse")
+
+
+def wine_targets(ratios):
+    label = {f[0]: f[1] for f in WINE_FIGURES}
+    rows = []
+    for key, limit, higher in (("rate1024", 0.9, True), ("flood4096_us", 1.1, False),
+                               ("visible_us", 1.1, False), ("notch_us", 1.1, False)):
+        rs = ratios[(key, "minimal")]
+        rows.append(f"| Wine, against the minimal reference: {label[key]} | "
+                    f"{'at least' if higher else 'at most'} {limit:g}x | {spread_text(rs)} | "
+                    + ratio_verdict(rs, limit, higher) + " |")
+    for key, _, _, _, _, higher, judged, _ in WINE_FIGURES:
+        if judged:
+            rs = ratios[(key, "complete")]
+            limit = 1 / WINE_RATIO_LIMIT if higher else WINE_RATIO_LIMIT
+            rows.append(f"| Wine, against the complete reference: {label[key]} | "
+                        f"{'at least' if higher else 'at most'} {limit:.2f}x | {spread_text(rs)} | "
+                        + ratio_verdict(rs, limit, higher) + " |")
+    for key in ("rss_kb", "launch_us", "wakeups_per_s"):
+        rs = ratios[(key, "today")]
+        rows.append(f"| Wine, against the build of today: {label[key]} | no worse | {spread_text(rs)} | "
+                    + today_verdict(rs) + " |")
+    return rows
+
+
 def main():
     results, output = sys.argv[1], sys.argv[2]
     machine = read_pairs(os.path.join(results, "machine.txt"))
@@ -106,12 +266,6 @@ def main():
     foreign = [d for d in imports if d.lower() not in SYSTEM_DLLS and not d.lower().startswith("api-ms-win-")]
     wine = read_wine(os.path.join(results, "wine.txt"))
 
-    def median(program, metric):
-        return statistics.median(wine[(program, metric)])
-
-    def count(program, metric):
-        return len(wine[(program, metric)])
-
     move = cg["hook-move"]["own"]
     targets = [
         f"| mouse move: own instructions before CallNextHookEx | at most {HOOK_OWN_LIMIT} | {fmt(move)} | "
@@ -121,40 +275,21 @@ def main():
         f"| imports | system DLLs only | {', '.join(imports)} | "
         + verdict(not foreign, "also " + ", ".join(foreign)) + " |",
     ]
-    wine_rows = ["| under Wine | Halvane, median | reference, median | ratio | samples each | target 1.1x |",
-                 "|---|---:|---:|---:|---:|---|"]
-    for metric, label, unit, scale in (
-            ("rss_kb", "resident memory after start-up (VmRSS)", "KiB", 1),
-            ("anon_kb", "of which private (RssAnon), for comparison", "KiB", 1),
-            ("launch_us", "launch to main window existing", "ms", 1000),
-            ("idle_us", "launch to waiting for input, for comparison", "ms", 1000),
-            ("notch_us", "Ctrl+Shift+wheel notch to the target's alpha changed", "ms", 1000)):
-        h, r = median("halvane", metric), median("reference", metric)
-        ratio = h / r
-        judged = metric in ("rss_kb", "launch_us", "notch_us")
-        ok = ratio <= WINE_RATIO_LIMIT
-        cell = verdict(ok, points(ratio)) if judged else "not a target"
-        digits = 0 if scale == 1 else 2
-        wine_rows.append(f"| {label} | {fmt(h / scale, digits)} {unit} | {fmt(r / scale, digits)} {unit} | "
-                         f"{ratio:.2f}x | {count('halvane', metric)} | {cell} |")
-        if judged:
-            targets.append(f"| Wine: {label} | within 1.1x of the reference | {ratio:.2f}x | "
-                           + verdict(ok, points(ratio)) + " |")
-
-    notches = int(meta["wine_notches"])
-    h, r = (median(p, "style_messages") / notches for p in ("halvane", "reference"))
-    wine_rows.append(f"| style messages (WM_STYLECHANGING, WM_STYLECHANGED) the target received per notch | "
-                     f"{h:g} | {r:g} | | {count('halvane', 'style_messages')} rounds | not a target |")
+    wine_rows, ratios = wine_analysis(wine, meta)
+    targets += wine_targets(ratios)
 
     lines = [
         "# Performance",
         "",
+        *(["**Not from committed code: this run measured uncommitted changes. Its figures stand for no",
+            "commit.**", ""] if meta["uncommitted"] == "yes" else []),
         "Written by `tools/bench.sh` (the figures below are from one run of it; run it again to refresh).",
-        f"Run {meta['date']} at commit {meta['commit']}; machine: {meta['cpu']}, {meta['cores']} cores, "
+        f"Run {meta['date']} at commit {meta['commit']}{' with uncommitted changes' if meta['uncommitted'] == 'yes' else ''}; machine: {meta['cpu']}, {meta['cores']} cores, "
         f"{meta['memory']} memory, {meta['os']}, kernel {meta['kernel']}; {meta['wine']}, {meta['valgrind']}, "
         f"{meta['gxx']}, {meta['mingw']}, Google Benchmark {meta['benchmark']}.",
-        "The machine is shared and noisy: every figure is a median, and every ratio compares figures",
-        "measured in the same run.",
+        "The machine is shared and noisy: every figure is a median, and every ratio under Wine is",
+        "taken round by round from the two programs' figures of the same round, then given as the",
+        "median of the rounds with the lowest and highest in brackets.",
         "",
         "```sh",
         "tools/bench.sh          # installs what it needs, builds, measures, rewrites this file",
@@ -189,21 +324,42 @@ def main():
         f"{dict(exe)['icon_groups']} icon group, symbol table: {dict(exe)['symbols']}.",
         f"Imports: {', '.join(imports)}.",
         "",
-        "## 3. Under Wine, beside the reference program",
+        "## 3. Under Wine, beside the reference programs",
         "",
-        "The reference (`bench/wine/reference.cpp`) is the least a program can do for the same job: one",
-        "hidden window, a low-level mouse hook that posts Ctrl+Shift+wheel to it, and a handler that",
-        "sets the window's alpha; no table, no OSD, no tray icon. Both run in one fresh prefix on a",
-        f"display of their own, {meta['wine_rounds']} rounds each after one warm-up start, alternating",
-        "which goes first. `bench/wine/probe.cpp`, a separate process that installs no hook, starts the",
-        "program with `CreateProcessW` and polls `FindWindowW` for its main window class (1 ms steps);",
-        "the resident memory is `/proc/PID/status` of the program's Unix process 0.5 s after it waits",
-        f"for input. For the latency the probe opens a window of its own, injects {meta['wine_notches']}",
-        "notches per round with `SendInput` (Ctrl and Shift held, the cursor over its window) and",
-        "polls `GetLayeredWindowAttributes` on that window until the alpha differs, timing with",
-        "`QueryPerformanceCounter`; that is more exact than reading `_NET_WM_WINDOW_OPACITY` with",
-        "`xprop`, which needs a process per reading. The window is first stepped down to 50 percent;",
-        "the measured notches alternate up and down around it, so each is one alpha change.",
+        "Four programs run one at a time in one fresh prefix on a display of their own (`Xvfb`, no",
+        "window manager, Wine's `Managed=N` as in the e2e suite), after one warm-up start of each:",
+        f"first {meta['launch_rounds']} rounds in which each is only started, its memory read and closed,",
+        f"then {meta['wine_rounds']} rounds of everything. The order turns round every other round.",
+        "",
+        "- *Halvane*: `Halvane.exe` of this commit.",
+        "- *minimal*: `bench/wine/reference.cpp`, the least a program can do for one notch: a hidden",
+        "  window, a low-level mouse hook that posts Ctrl+Shift+wheel to it, a handler that sets the",
+        "  alpha; no table, no box, no tray icon.",
+        "- *complete*: `bench/wine/complete.cpp`, the whole job done plainly: the hook and the four",
+        "  hotkeys, a table of the windows changed that are put back on exit and at logoff, ghost",
+        "  mode, a rounded box over the window that confirms each change (sized and shaped once,",
+        "  painted through `WM_PAINT`), and a tray icon with a menu. Every request is handled on its",
+        "  own.",
+        f"- *today*: `Halvane.exe` built from commit {meta['today']}, whose figures were the ones to",
+        "  keep; only started, left idle and closed.",
+        "",
+        "`bench/wine/probe.cpp`, a separate process that installs no hook, starts each program with",
+        "`CreateProcessW` and polls `FindWindowW` for its main window class (1 ms steps). 0.5 s after",
+        "the program waits for input, its resident memory is read from `/proc/PID/status`; then its",
+        "context switches, summed over `/proc/PID/task/*/status`, are counted while it idles for",
+        f"{meta['idle_seconds']} s. For the notch read back inside Wine, the probe opens a window,",
+        f"injects {meta['wine_notches']} notches with `SendInput` (Ctrl and Shift held) and polls",
+        "`GetLayeredWindowAttributes` until the alpha differs. For the view from outside, the probe",
+        "holds a window open and `bench/xserver_probe.c`, a Linux program, drives it through XTest",
+        "(the pointer on the window, clear of the box, Ctrl and Shift held in the X server) and",
+        "waits for `PropertyNotify` of `_NET_WM_WINDOW_OPACITY` on the window's X window, which Wine",
+        f"sets when the alpha changes: {meta['wine_notches']} single notches, each sent once the last",
+        "has shown, then floods of 1,024 and 4,096 notches sent at once. Each window is first",
+        "stepped to 50 percent; single notches go up and down around it; a flood goes six down, six",
+        "up, over and over, and ends 20 points below where it began. A flood has drained when no",
+        "change has come for 1.5 s; its final opacity is then checked against the one the notches",
+        "give. Times are `CLOCK_MONOTONIC` in the Linux program and `QueryPerformanceCounter` in",
+        "the probe.",
         "",
         *wine_rows,
         "",

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Halvane.exe and the reference program under Wine, side by side in one run, on a display and a
-# prefix of their own. Usage: wine_side_by_side.sh HALVANE_EXE TOOLS_DIR OUT_FILE [ROUNDS NOTCHES]
-# Writes lines "program metric value": launch_us, idle_us, rss_kb, anon_kb, notch_us, and
-# style_messages (sent to the probe's window during one round's notches).
+# Halvane.exe and the reference programs under Wine, side by side in one run, on a display and a
+# prefix of their own, one program at a time, in rounds.
+# Usage: wine_side_by_side.sh OUT_FILE ROUNDS NOTCHES TOOLS_DIR XSERVER_PROBE NAME=EXE[:light]...
+# Each NAME=EXE is one program, measured in every round. A program marked :light only starts,
+# idles and ends: its memory, launch and idle figures, no wheel. LAUNCH_ROUNDS rounds of starts
+# alone come first. Writes lines "program round metric value":
+#   launch_us, idle_us     probe.exe: CreateProcess to the main window, to waiting for input
+#   rss_kb, anon_kb        /proc/PID/status once the program waits
+#   wakeups                context switches of all its threads over IDLE_SECONDS of idling
+#   notch_us, style_messages   probe.exe: SendInput notch to the alpha read back inside Wine
+#   visible_us, flood*     bench/xserver_probe.c: XTest notch to the X server's opacity change
 set -euo pipefail
-halvane_exe=$(realpath "$1"); tools_dir=$(realpath "$2"); out=$3
-rounds=${4:-9}; notches=${5:-50}
+out=$1 rounds=$2 notches=$3 tools_dir=$(realpath "$4") xprobe=$(realpath "$5")
+shift 5
+idle_seconds=${IDLE_SECONDS:-5}
+launch_rounds=${LAUNCH_ROUNDS:-0}
+floods=${BENCH_FLOODS:-1024 4096}
 
 display=""
 for n in 90 91 92 93 94 95 96 97 98 99; do
@@ -29,6 +39,8 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 wineboot -i >/dev/null 2>&1
 wineserver -p 2>/dev/null || true  # already up after wineboot: exits 2, which is fine
+# As in the e2e suite: without a window manager, hiding a managed window waits 2 s.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 
 probe() { wine "$tools_dir/probe.exe" "$@" | tr -d '\r'; }
 
@@ -41,34 +53,84 @@ unix_pid() {
   done
 }
 
-# One start, the resident memory once it is idle, the wheel notches, and an orderly end.
+# Context switches of every thread of the process: each one a wake-up from its waits.
+switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null |
+    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print n + 0}'
+}
+
+# The X server's view: a target window of the probe, timed from outside Wine.
+xserver_round() {
+  local target
+  wine "$tools_dir/probe.exe" target >/dev/null 2>&1 &
+  target=$!
+  # shellcheck disable=SC2086
+  "$xprobe" "Bench target" "$notches" $floods || echo "xserver_failed 1"
+  probe close HalvaneBenchTarget >/dev/null
+  wait "$target" || true
+}
+
+# One start and the resident memory once it waits; then, by mode, nothing more (launch), the
+# wake-ups while it idles (light), or those and the wheel (full); and an orderly end.
 measure() {
-  local name=$1 exe=$2 class=$3 comm=$4 record=$5 pid lines
+  local name=$1 exe=$2 mode=$3 round=$4 record=$5 class pid lines before
+  class=$(class_of "$exe")
   lines=$(mktemp)
   # To a file, not a pipe: the started program inherits the probe's output and keeps it open.
   wine "$tools_dir/probe.exe" launch "$(winepath -w "$exe")" "$class" >"$lines.launch"
-  tr -d '\r' <"$lines.launch" | sed -n "s/^\(launch_us\|idle_us\) /$name \1 /p" >"$lines"
+  tr -d '\r' <"$lines.launch" | sed -n 's/^\(launch_us\|idle_us\) /\1 /p' >"$lines"
   sleep 0.5
-  pid=$(unix_pid "$comm")
-  [ -n "$pid" ] || { echo "no Unix process for $comm" >&2; exit 1; }
-  awk -v n="$name" '/^VmRSS:/ {print n, "rss_kb", $2} /^RssAnon:/ {print n, "anon_kb", $2}' \
-    "/proc/$pid/status" >>"$lines"
-  probe wheel "$notches" | sed -n "s/^\(notch_us\|style_messages\) /$name \1 /p" >>"$lines"
+  pid=$(unix_pid "$(basename "$exe")")
+  [ -n "$pid" ] || { echo "no Unix process for $exe" >&2; exit 1; }
+  awk '/^VmRSS:/ {print "rss_kb", $2} /^RssAnon:/ {print "anon_kb", $2}' "/proc/$pid/status" >>"$lines"
+  if [ "$mode" != launch ]; then
+    before=$(switches "$pid")
+    sleep "$idle_seconds"
+    echo "wakeups $(( $(switches "$pid") - before ))" >>"$lines"
+  fi
+  if [ "$mode" = full ]; then
+    { probe wheel "$notches" || echo "wheel_failed 1"; } |
+      sed -n 's/^\(notch_us\|style_messages\|wheel_failed\) /\1 /p' >>"$lines"
+    xserver_round >>"$lines"
+  fi
   probe close "$class" >/dev/null
-  cat "$lines" >>"$record"
+  sed "s/^/$name $round /" "$lines" >>"$record"
   rm -f "$lines" "$lines.launch"
 }
 
-halvane() { measure halvane "$halvane_exe" HalvaneMain Halvane.exe "$1"; }
-reference() { measure reference "$tools_dir/reference.exe" HalvaneReference reference.exe "$1"; }
+# The main window class of each program, which the probe waits for and closes.
+class_of() {
+  case "$(basename "$1")" in
+    reference.exe) echo HalvaneReference ;;
+    complete.exe) echo HalvaneComplete ;;
+    *) echo HalvaneMain ;;
+  esac
+}
+
+programs=("$@")
+# One round: every program once, in the order given or, every other round, turned round, so
+# drift on the shared machine falls on all alike. launch_only: start and memory, nothing more.
+run_round() {
+  local round=$1 record=$2 launch_only=$3 i spec name exe mode
+  for ((i = 0; i < ${#programs[@]}; i++)); do
+    spec=${programs[i]}
+    [ $((round % 2)) -eq 1 ] || spec=${programs[${#programs[@]} - 1 - i]}
+    name=${spec%%=*} exe=${spec#*=} mode=full
+    case "$exe" in *:light) mode=light exe=${exe%:light} ;; esac
+    [ "$launch_only" = 0 ] || mode=launch
+    measure "$name" "$(realpath "$exe")" "$mode" "$round" "$record"
+  done
+}
 
 : >"$out"
 # Warm-up, not recorded: disk cache, Halvane's first-run balloon and registry value.
-halvane /dev/null
-reference /dev/null
-for round in $(seq "$rounds"); do
-  # Alternate which goes first, so drift on the shared machine falls on both alike.
-  if [ $((round % 2)) -eq 1 ]; then halvane "$out"; reference "$out"
-  else reference "$out"; halvane "$out"; fi
-  echo "wine round $round/$rounds done" >&2
+run_round 1 /dev/null 1
+# Start-up is the noisiest figure and the cheapest to take: rounds of their own for it.
+for round in $(seq "$launch_rounds"); do
+  run_round "$round" "$out" 1
+  echo "wine launch round $round/$launch_rounds done" >&2
+done
+for round in $(seq $((launch_rounds + 1)) $((launch_rounds + rounds))); do
+  run_round "$round" "$out" 0
+  echo "wine round $((round - launch_rounds))/$rounds done" >&2
 done

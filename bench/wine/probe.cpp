@@ -4,6 +4,7 @@
 //   probe wheel NOTCHES      latency from an injected Ctrl+Shift+wheel notch to the alpha change,
 //                            and the style messages that the program's changes sent to the window
 //   probe close CLASS        WM_CLOSE to the window of CLASS, wait until its process has ended
+//   probe target             the same window, left open for bench/xserver_probe until closed
 #include <windows.h>
 
 #include <stdio.h>
@@ -149,6 +150,8 @@ static LRESULT CALLBACK TargetWindowProc(HWND hwnd, UINT message, WPARAM wParam,
 {
     if (message == WM_STYLECHANGING || message == WM_STYLECHANGED)
         ++g_styleMessages;
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -196,6 +199,18 @@ static int Wheel(int notches)
     return failed;
 }
 
+// The target for a measurer outside Wine, answering at once from a blocking loop until closed.
+static int ServeTarget()
+{
+    OpenTarget();
+    MSG msg;
+    while (GetMessageW(&msg, NULL, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
+
 int wmain(int argc, wchar_t **argv)
 {
     QueryPerformanceFrequency(&g_frequency);
@@ -206,6 +221,8 @@ int wmain(int argc, wchar_t **argv)
         return Wheel(_wtoi(argv[2]));
     if (argc == 3 && wcscmp(argv[1], L"close") == 0)
         return Close(argv[2]);
-    fprintf(stderr, "usage: probe launch EXE CLASS | wheel NOTCHES | close CLASS\n");
+    if (argc == 2 && wcscmp(argv[1], L"target") == 0)
+        return ServeTarget();
+    fprintf(stderr, "usage: probe launch EXE CLASS | wheel NOTCHES | close CLASS | target\n");
     return 2;
 }
