@@ -207,6 +207,20 @@ def wine_analysis(wine, meta):
     return rows, ratios
 
 
+def requests_section(results):
+    """Server requests per notch by program, where the run traced them."""
+    folder = os.path.join(results, "requests")
+    rows = ["| program | requests per notch | up to the alpha write | waits up to the alpha write | "
+            "display-device re-reads |", "|---|---:|---:|---:|---:|"]
+    for program in PROGRAMS:
+        path = os.path.join(folder, program + ".txt")
+        if os.path.exists(path):
+            f = dict(read_pairs(path))
+            rows.append(f"| {program} | {f['requests']} | {f['before_alpha']} | {f['waits_before_alpha']} | "
+                        f"{f['display_refreshes']} |")
+    return rows if len(rows) > 2 else ["Not traced in this run."]
+
+
 def ratio_verdict(rs, limit, higher_better):
     if not rs:
         return "not measured"
@@ -362,6 +376,17 @@ def main():
         "the probe.",
         "",
         *wine_rows,
+        "",
+        "Where a notch's time goes under Wine: the requests that the program's thread makes of the",
+        "Wine server (each one a round trip to another process), from a trace of `wineserver -d1`",
+        "over single notches, made after the rounds with the server restarted, each program alone",
+        "(`bench/requests_per_notch.py`; medians of the later notches). A notch runs from one wheel",
+        "request taken from the queue to the next, so the hook call of the next notch is in it. A",
+        "wait is a `select`: the thread sleeps until another thread answers. Display-device re-reads",
+        "(`enum_key`, with two more requests each) are what Wine 8 does on every monitor query, and",
+        "inside `SetWindowPos` and painting.",
+        "",
+        *requests_section(results),
         "",
         "## 4. Table work",
         "",

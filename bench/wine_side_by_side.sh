@@ -134,3 +134,28 @@ for round in $(seq $((launch_rounds + 1)) $((launch_rounds + rounds))); do
   run_round "$round" "$out" 0
   echo "wine round $((round - launch_rounds))/$rounds done" >&2
 done
+
+# Wine server requests per notch: the server restarted with its request trace, each program on
+# its own, single notches only. REQUESTS_DIR gets NAME.txt from bench/requests_per_notch.py.
+if [ -n "${REQUESTS_DIR:-}" ]; then
+  trace_floods=$floods
+  floods=""
+  for spec in "${programs[@]}"; do
+    case "$spec" in *:light) continue ;; esac
+    name=${spec%%=*} exe=$(realpath "${spec#*=}")
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    wineserver -f -d1 2>"$REQUESTS_DIR/$name.trace" &
+    server=$!
+    wine "$tools_dir/probe.exe" launch "$(winepath -w "$exe")" "$(class_of "$exe")" >/dev/null
+    sleep 0.5
+    xserver_round >/dev/null
+    probe close "$(class_of "$exe")" >/dev/null
+    wineserver -k 2>/dev/null || true
+    wait "$server" || true
+    python3 "$(dirname "$0")/requests_per_notch.py" "$REQUESTS_DIR/$name.trace" >"$REQUESTS_DIR/$name.txt" ||
+      rm -f "$REQUESTS_DIR/$name.txt"
+    rm -f "$REQUESTS_DIR/$name.trace"
+  done
+  floods=$trace_floods
+fi

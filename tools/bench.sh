@@ -6,7 +6,8 @@
 # such, and leaves docs/PERFORMANCE.md alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-measured="app engine feedback input res simwin bench tools/bench.sh CMakeLists.txt CMakePresets.json cmake"
+measured="app engine feedback input res simwin bench :!bench/findings.md tools/bench.sh CMakeLists.txt
+  CMakePresets.json cmake"
 # shellcheck disable=SC2086
 uncommitted=$(git status --porcelain -- $measured)
 report=docs/PERFORMANCE.md
@@ -88,7 +89,8 @@ echo "== 2: the executable" >&2
 } >"$results/exe.txt"
 
 echo "== 3: under Wine, beside the reference programs" >&2
-bench/wine_side_by_side.sh "$results/wine.txt" "$rounds" "$notches" build/bench/wine \
+mkdir -p "$results/requests"
+REQUESTS_DIR=$results/requests bench/wine_side_by_side.sh "$results/wine.txt" "$rounds" "$notches" build/bench/wine \
   build/bench/xserver_probe halvane="$exe" minimal=build/bench/wine/reference.exe \
   complete=build/bench/wine/complete.exe today=build/bench/today/Halvane.exe:light
 
