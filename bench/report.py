@@ -295,10 +295,9 @@ def main():
     lines = [
         "# Performance",
         "",
-        *(["**Not from committed code: this run measured uncommitted changes. Its figures stand for no",
-            "commit.**", ""] if meta["uncommitted"] == "yes" else []),
         "Written by `tools/bench.sh` (the figures below are from one run of it; run it again to refresh).",
-        f"Run {meta['date']} at commit {meta['commit']}{' with uncommitted changes' if meta['uncommitted'] == 'yes' else ''}; machine: {meta['cpu']}, {meta['cores']} cores, "
+        f"Run {meta['date']} at commit {meta['commit']}, built from `git archive` of it"
+        f" (the program's last change: commit {meta['program_commit']}); machine: {meta['cpu']}, {meta['cores']} cores, "
         f"{meta['memory']} memory, {meta['os']}, kernel {meta['kernel']}; {meta['wine']}, {meta['valgrind']}, "
         f"{meta['gxx']}, {meta['mingw']}, Google Benchmark {meta['benchmark']}.",
         "The machine is shared and noisy: every figure is a median, and every ratio under Wine is",
@@ -306,7 +305,7 @@ def main():
         "median of the rounds with the lowest and highest in brackets.",
         "",
         "```sh",
-        "tools/bench.sh          # installs what it needs, builds, measures, rewrites this file",
+        "tools/bench.sh [COMMIT] # installs what it needs, builds COMMIT (HEAD), measures, rewrites this file",
         "```",
         "",
         "## Targets",
