@@ -10,9 +10,10 @@
 #   wakeups                context switches of all its threads over IDLE_SECONDS of idling
 #   notch_us, style_messages   probe.exe: SendInput notch to the alpha read back inside Wine
 #   visible_us, flood*     bench/xserver_probe.c: XTest notch to the X server's opacity change
-set -euo pipefail
+set -Eeuo pipefail
 out=$1 rounds=$2 notches=$3 tools_dir=$(realpath "$4") xprobe=$(realpath "$5")
 shift 5
+trap 'echo "wine_side_by_side.sh: stopped at line $LINENO" >&2' ERR
 idle_seconds=${IDLE_SECONDS:-5}
 launch_rounds=${LAUNCH_ROUNDS:-0}
 floods=${BENCH_FLOODS:-1024 4096}
@@ -77,7 +78,8 @@ measure() {
   class=$(class_of "$exe")
   lines=$(mktemp)
   # To a file, not a pipe: the started program inherits the probe's output and keeps it open.
-  wine "$tools_dir/probe.exe" launch "$(winepath -w "$exe")" "$class" >"$lines.launch"
+  wine "$tools_dir/probe.exe" launch "$(winepath -w "$exe")" "$class" >"$lines.launch" ||
+    { echo "$name round $round: the probe could not start it:" >&2; cat "$lines.launch" >&2; exit 1; }
   tr -d '\r' <"$lines.launch" | sed -n 's/^\(launch_us\|idle_us\) /\1 /p' >"$lines"
   sleep 0.5
   pid=$(unix_pid "$(basename "$exe")")
