@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,63 +12,16 @@
 #include "tests/soak/invariants.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
+#include "tests/support/table_state.h"
+#include "tests/support/user_actions.h"
+#include "tests/support/window_look.h"
+#include "tests/support/window_shapes.h"
 
 namespace {
 
 const wchar_t *const NOT_RESPONDING = program_text::TEXT_NOT_RESPONDING;
-const UINT CTRL_ALT = MOD_CONTROL | MOD_ALT;
 const POINT kLeftCentre = {500, 400};
 const POINT kRightCentre = {1400, 400};
-
-HWND CreateWindowAt(POINT centre, sim::WindowSpec shape = {})
-{
-    shape.rect = {centre.x - 300, centre.y - 200, centre.x + 300, centre.y + 200};
-    return sim::CreateForeignWindow(shape);
-}
-
-std::function<void()> Hotkey(HWND target, UINT vk)
-{
-    return [=] {
-        sim::SetForeground(target);
-        sim::PressHotkey(CTRL_ALT, vk);
-    };
-}
-
-std::function<void()> Wheel(POINT at, int delta)
-{
-    return [=] {
-        sim::HoldKeys({VK_CONTROL, VK_SHIFT});
-        sim::TurnWheel(at, delta);
-        sim::ReleaseAllKeys();
-    };
-}
-
-struct Look {
-    LONG exStyle;
-    bool topmost;
-    BYTE alpha;
-    DWORD flags;
-    bool operator==(const Look &o) const
-    {
-        return exStyle == o.exStyle && topmost == o.topmost && alpha == o.alpha && flags == o.flags;
-    }
-};
-Look LookOf(HWND hwnd)
-{
-    sim::WindowView v = sim::Inspect(hwnd);
-    return {v.exStyle, v.topmost, v.layeredSet ? v.alpha : BYTE{0}, v.layeredSet ? v.layeredFlags : 0};
-}
-std::ostream &operator<<(std::ostream &out, const Look &l)
-{
-    return out << "exStyle " << std::hex << l.exStyle << std::dec << (l.topmost ? " topmost" : "") << " alpha "
-               << int(l.alpha) << " flags " << l.flags;
-}
-
-int PercentOf(HWND hwnd)
-{
-    const TrackedWindow *slot = FindTrackedWindow(hwnd);
-    return slot ? slot->opacityPercent : 0;
-}
 
 // ---- A request for a window that does not answer ------------------------------------------------
 
@@ -87,14 +39,14 @@ class RequestForAHungWindow : public SimTableTest<RequestRow> {};
 TEST_P(RequestForAHungWindow, ShowsTheTextChangesNothingAndTheNextWindowIsServedAtOnce)
 {
     const RequestRow &row = GetParam();
-    HWND hung = CreateWindowAt(kLeftCentre);
-    HWND other = CreateWindowAt(kRightCentre);
-    sim::WindowView created = sim::Inspect(hung);
-    Look before{};
+    HWND hung = CreateWindowAt(RectAround(kLeftCentre));
+    HWND other = CreateWindowAt(RectAround(kRightCentre));
+    std::string created = LookOf(hung);
+    std::string before;
     int percentBefore = 0;
     uint64_t requested = 0, served = 0;
     if (row.before)
-        sim::PushAction(Hotkey(hung, row.before));
+        sim::PushAction(HotkeyOn(hung, row.before));
     sim::PushActions({[&] {
                           sim::SetAnswerDelay(hung, row.answerDelayMs);
                           sim::AdvanceClock(row.hungForMs);
@@ -103,14 +55,14 @@ TEST_P(RequestForAHungWindow, ShowsTheTextChangesNothingAndTheNextWindowIsServed
                           before = LookOf(hung);
                           percentBefore = PercentOf(hung);
                           requested = sim::Now();
-                          Hotkey(hung, row.request)();
+                          HotkeyOn(hung, row.request)();
                       },
                       [&] {
                           served = sim::Now();
                           EXPECT_EQ(LastOsdText(), NOT_RESPONDING);
                           EXPECT_EQ(LookOf(hung), before);
                           EXPECT_EQ(PercentOf(hung), percentBefore) << "the slot is kept as it was";
-                          Wheel(kRightCentre, -120)();
+                          CtrlShiftWheel(kRightCentre, -WHEEL_DELTA)();
                       },
                       [&] {
                           EXPECT_EQ(sim::Now(), served) << "the other window waited for nothing";
@@ -126,7 +78,7 @@ TEST_P(RequestForAHungWindow, ShowsTheTextChangesNothingAndTheNextWindowIsServed
             EXPECT_EQ(wait.call, "SendMessageTimeoutW") << "only the bounded check waits on it";
         }
     }
-    EXPECT_EQ(LookOf(hung), (Look{created.exStyle, created.topmost, 0, 0})) << "put back at the exit";
+    EXPECT_EQ(LookOf(hung), created) << "put back at the exit";
     EXPECT_TRUE(sim::PropsOf(hung).empty());
 }
 
@@ -156,13 +108,13 @@ TEST_P(EndWithHungWindows, FinishesWithinTwoSecondsAndPutsBackEveryWindowThatAns
 {
     const EndingRow &row = GetParam();
     std::vector<HWND> windows;
-    std::vector<Look> created;
+    std::vector<std::string> created;
     for (int i = 0; i < 12; ++i) {
-        windows.push_back(CreateWindowAt({100 + 140 * i, 300 + 40 * i}));
+        windows.push_back(CreateWindowAt(RectAround({100 + 140 * i, 300 + 40 * i})));
         created.push_back(LookOf(windows.back()));
     }
     for (size_t i = 0; i < windows.size(); ++i)
-        sim::PushAction(Hotkey(windows[i], i % 2 ? VK_END : VK_NEXT));
+        sim::PushAction(HotkeyOn(windows[i], i % 2 ? VK_END : VK_NEXT));
     uint64_t began = 0, ended = 0;
     sim::PushAction([&] {
         for (int i = 0; i < row.hung; ++i)
@@ -222,11 +174,11 @@ TEST(MessageInsideAWait, LogoffQueryInsideASlowStyleWriteLeavesTheWindowExactlyA
     shape.exStyle = WS_EX_LAYERED;
     shape.alpha = 200;
     shape.answerDelayMs = 10;  // answers the check, slowly
-    HWND slow = CreateWindowAt(kLeftCentre, shape);
-    Look created = LookOf(slow);
+    HWND slow = CreateWindowAt(RectAround(kLeftCentre), shape);
+    std::string created = LookOf(slow);
     sim::PushActions({[&] {
                           sim::PushInsideWait([] { sim::EndSession(true, ENDSESSION_LOGOFF); }, "SetWindowLongW", slow);
-                          Hotkey(slow, VK_END)();
+                          HotkeyOn(slow, VK_END)();
                       },
                       [&] {
                           EXPECT_EQ(sim::PendingInsideWaits(), 0u);
@@ -258,9 +210,9 @@ TEST_P(MessageInsideAWaitTable, LeavesEveryWindowTrackedAsCapturedOrPutBack)
     sim::WindowSpec layered;
     layered.exStyle = WS_EX_LAYERED;
     layered.alpha = 200;
-    HWND target = CreateWindowAt(kLeftCentre, layered);
+    HWND target = CreateWindowAt(RectAround(kLeftCentre), layered);
     checker.Adopt(target);
-    HWND other = CreateWindowAt(kRightCentre);
+    HWND other = CreateWindowAt(RectAround(kRightCentre));
     checker.Adopt(other);
     auto check = [&] {
         if (!sim::MenusShown().empty() && sim::MenusShown().back().open) {
@@ -272,9 +224,9 @@ TEST_P(MessageInsideAWaitTable, LeavesEveryWindowTrackedAsCapturedOrPutBack)
         for (HWND hwnd : {target, other})
             EXPECT_EQ(sim::PropsOf(hwnd).empty(), FindTrackedWindow(hwnd) == nullptr);
     };
-    sim::PushAction(Wheel(kRightCentre, -120));
+    sim::PushAction(CtrlShiftWheel(kRightCentre, -WHEEL_DELTA));
     if (row.before)
-        sim::PushAction(Hotkey(target, row.before));
+        sim::PushAction(HotkeyOn(target, row.before));
     sim::PushActions({[&] {
                           sim::PushInsideWait(
                               [&] {
@@ -284,12 +236,12 @@ TEST_P(MessageInsideAWaitTable, LeavesEveryWindowTrackedAsCapturedOrPutBack)
                                   else if (row.message == 1)
                                       sim::SendFromOtherProcess(main, sim::RegisteredMessage(L"TaskbarCreated"), 0, 0);
                                   else if (row.message == 2)
-                                      sim::SendFromOtherProcess(main, WM_WHEEL_REQUEST, (WPARAM)target, -120);
+                                      sim::SendFromOtherProcess(main, WM_WHEEL_REQUEST, (WPARAM)target, -WHEEL_DELTA);
                                   else
                                       sim::SendFromOtherProcess(main, row.message, row.wParam, row.lParam);
                               },
                               row.call, target);
-                          Hotkey(target, row.command)();
+                          HotkeyOn(target, row.command)();
                       },
                       check, check, check});
     sim::ProgramResult result = RunScenario({});

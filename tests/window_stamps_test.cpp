@@ -11,45 +11,13 @@
 #include "simwin/simwin.h"
 #include "tests/support/program_memory.h"
 #include "tests/support/scenario.h"
+#include "tests/support/user_actions.h"
+#include "tests/support/window_look.h"
+#include "tests/support/window_shapes.h"
 
 namespace {
 
-const UINT CTRL_ALT = MOD_CONTROL | MOD_ALT;
 const POINT kCentre = {500, 400};
-
-std::function<void()> Hotkey(HWND target, UINT vk, int times = 1)
-{
-    return [=] {
-        sim::SetForeground(target);
-        for (int i = 0; i < times; ++i)
-            sim::PressHotkey(CTRL_ALT, vk);
-    };
-}
-
-struct Look {
-    LONG exStyle;
-    bool topmost;
-    bool layeredSet;
-    BYTE alpha;
-    COLORREF colorKey;
-    DWORD flags;
-};
-Look LookOf(HWND hwnd)
-{
-    sim::WindowView v = sim::Inspect(hwnd);
-    // Without LWA_ALPHA the system ignores the alpha, and so does the program.
-    bool alpha = v.layeredSet && (v.layeredFlags & LWA_ALPHA);
-    return {v.exStyle, v.topmost, v.layeredSet, alpha ? v.alpha : BYTE{0}, v.layeredSet ? v.colorKey : 0,
-            v.layeredSet ? v.layeredFlags : 0};
-}
-std::string Text(const Look &l)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "exStyle %#lx%s, %s alpha %d key %#lx flags %lu", (unsigned long)l.exStyle,
-                  l.topmost ? " topmost" : "", l.layeredSet ? "attributes" : "no attributes", l.alpha,
-                  (unsigned long)l.colorKey, (unsigned long)l.flags);
-    return text;
-}
 
 // Runs one copy of the program to the end of its actions, then a fresh process for the next copy.
 sim::ProgramResult RunCopy(std::vector<std::function<void()>> actions)
@@ -70,7 +38,7 @@ struct KilledRow {
 sim::WindowSpec Shape(LONG exStyle, BYTE alpha = 255, DWORD flags = LWA_ALPHA, COLORREF key = 0)
 {
     sim::WindowSpec shape;
-    shape.rect = {kCentre.x - 300, kCentre.y - 200, kCentre.x + 300, kCentre.y + 200};
+    shape.rect = RectAround(kCentre);
     shape.exStyle = exStyle;
     shape.alpha = alpha;
     shape.layeredFlags = flags;
@@ -86,43 +54,43 @@ TEST_P(KilledCopy, NextStartPutsTheWindowBackFromItsStampBeforeAnythingElse)
 {
     const KilledRow &row = GetParam();
     HWND hwnd = sim::CreateForeignWindow(row.shape);
-    std::string created = Text(LookOf(hwnd));
+    std::string created = LookOf(hwnd);
     std::vector<std::function<void()>> first;
     for (UINT vk : row.keys)
-        first.push_back(Hotkey(hwnd, vk));
+        first.push_back(HotkeyOn(hwnd, vk));
     first.push_back([&] {
-        EXPECT_NE(Text(LookOf(hwnd)), created) << "the copy changed it";
+        EXPECT_NE(LookOf(hwnd), created) << "the copy changed it";
         EXPECT_FALSE(sim::PropsOf(hwnd).empty());
         sim::KillProgram();
     });
     EXPECT_TRUE(RunCopy(first).killed);
-    EXPECT_NE(Text(LookOf(hwnd)), created) << "a kill puts nothing back";
+    EXPECT_NE(LookOf(hwnd), created) << "a kill puts nothing back";
 
     sim::ClearCallLog();
     std::vector<std::function<void()>> second = {
         [&] {
-            EXPECT_EQ(Text(LookOf(hwnd)), created);
+            EXPECT_EQ(LookOf(hwnd), created);
             EXPECT_TRUE(sim::PropsOf(hwnd).empty());
             int enumerated = sim::FindCall("EnumWindows");
             ASSERT_GE(enumerated, 0);
             for (const char *later : {"CreateWindowExW", "SetWindowsHookExW", "RegisterHotKey"})
                 EXPECT_LT(enumerated, sim::FindCall(later)) << later;
         },
-        Hotkey(hwnd, VK_END),
+        HotkeyOn(hwnd, VK_END),
         [&] {
             const TrackedWindow *slot = FindTrackedWindow(hwnd);
             ASSERT_NE(slot, nullptr);
             EXPECT_EQ(slot->savedExStyle, row.shape.exStyle) << "captured as it was before the killed copy";
             EXPECT_TRUE(sim::Inspect(hwnd).topmost);
         },
-        Hotkey(hwnd, VK_HOME),
+        HotkeyOn(hwnd, VK_HOME),
         [&] {
-            EXPECT_EQ(Text(LookOf(hwnd)), created);
+            EXPECT_EQ(LookOf(hwnd), created);
             EXPECT_TRUE(sim::PropsOf(hwnd).empty());
         },
         ExitProgram()};
     EXPECT_EQ(RunCopy(second).exitCode, 0);
-    EXPECT_EQ(Text(LookOf(hwnd)), created);
+    EXPECT_EQ(LookOf(hwnd), created);
 }
 
 const KilledRow kKilledRows[] = {
@@ -147,15 +115,15 @@ TEST_F(Stamps, CrashPutsWindowsBackThroughTheExceptionFilter)
 {
     HWND seeThrough = sim::CreateForeignWindow(Shape(0));
     HWND ghost = sim::CreateForeignWindow(Shape(WS_EX_LAYERED, 200));
-    std::string created[] = {Text(LookOf(seeThrough)), Text(LookOf(ghost))};
-    sim::ProgramResult result = RunCopy({Hotkey(seeThrough, VK_NEXT, 3), Hotkey(ghost, VK_END), [] {
+    std::string created[] = {LookOf(seeThrough), LookOf(ghost)};
+    sim::ProgramResult result = RunCopy({HotkeyOn(seeThrough, VK_NEXT, 3), HotkeyOn(ghost, VK_END), [] {
                                              sim::ClearCallLog();
                                              sim::CrashProgram();
                                          }});
     EXPECT_TRUE(result.killed);
     EXPECT_GE(sim::CountCalls("SetWindowLongW"), 2) << "the filter ran";
-    EXPECT_EQ(Text(LookOf(seeThrough)), created[0]);
-    EXPECT_EQ(Text(LookOf(ghost)), created[1]);
+    EXPECT_EQ(LookOf(seeThrough), created[0]);
+    EXPECT_EQ(LookOf(ghost), created[1]);
     EXPECT_TRUE(sim::PropsOf(seeThrough).empty());
     EXPECT_TRUE(sim::PropsOf(ghost).empty());
 }
@@ -172,22 +140,22 @@ TEST_F(Stamps, WindowHungAtExitAndStartIsPutBackOnceItAnswers)
         SCOPED_TRACE(row.name);
         sim::ResetDesktop();
         HWND hwnd = sim::CreateForeignWindow(Shape(WS_EX_LAYERED, 200));
-        std::string created = Text(LookOf(hwnd));
-        EXPECT_EQ(RunCopy({Hotkey(hwnd, VK_END), [&] { sim::SetAnswerDelay(hwnd, sim::kNeverAnswers); },
+        std::string created = LookOf(hwnd);
+        EXPECT_EQ(RunCopy({HotkeyOn(hwnd, VK_END), [&] { sim::SetAnswerDelay(hwnd, sim::kNeverAnswers); },
                            ExitProgram()})
                       .exitCode,
                   0);
-        std::string ghost = Text(LookOf(hwnd));
+        std::string ghost = LookOf(hwnd);
         EXPECT_NE(ghost, created);
         EXPECT_FALSE(sim::PropsOf(hwnd).empty());
 
         std::vector<std::function<void()>> second = {
             [&] {
-                EXPECT_EQ(Text(LookOf(hwnd)), ghost) << "still hung: left alone";
+                EXPECT_EQ(LookOf(hwnd), ghost) << "still hung: left alone";
                 sim::SetAnswerDelay(hwnd, 0);
             }};
         if (row.requestBeforeSweep) {
-            second.push_back(Hotkey(hwnd, VK_NEXT));
+            second.push_back(HotkeyOn(hwnd, VK_NEXT));
             second.push_back([&] {
                 const TrackedWindow *slot = FindTrackedWindow(hwnd);
                 ASSERT_NE(slot, nullptr);
@@ -198,12 +166,12 @@ TEST_F(Stamps, WindowHungAtExitAndStartIsPutBackOnceItAnswers)
                 EXPECT_FALSE(sim::Inspect(hwnd).topmost);
                 EXPECT_EQ(LastOsdText(), L"Opacity 73%");
             });
-            second.push_back(Hotkey(hwnd, VK_HOME));
+            second.push_back(HotkeyOn(hwnd, VK_HOME));
         } else {
             second.push_back(sim::act::AdvanceClock(SWEEP_INTERVAL_MS));
         }
         second.push_back([&] {
-            EXPECT_EQ(Text(LookOf(hwnd)), created);
+            EXPECT_EQ(LookOf(hwnd), created);
             EXPECT_TRUE(sim::PropsOf(hwnd).empty());
         });
         second.push_back(ExitProgram());
