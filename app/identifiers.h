@@ -1,6 +1,8 @@
-// Message, timer, hotkey and menu numbers shared across the program.
+// The product's name, and the message, timer, hotkey and menu numbers shared across the program.
 #pragma once
 #include <windows.h>
+
+const wchar_t TEXT_PRODUCT_NAME[] = L"Halvane";  // the tip, captions, the menu's title
 
 const UINT WM_TRAY_CALLBACK = WM_APP + 1;   // tray icon callback
 const UINT WM_WHEEL_REQUEST = WM_APP + 2;   // posted by the mouse hook

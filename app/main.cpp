@@ -117,7 +117,7 @@ static void RegisterMainClass()
 // Not a message-only window: those miss the TaskbarCreated broadcast and WM_QUERYENDSESSION.
 static void CreateMainWindow()
 {
-    g_mainWindow = CreateWindowExW(0, MAIN_CLASS, L"Halvane", 0, 0, 0, 0, 0, NULL, NULL, g_instance,
+    g_mainWindow = CreateWindowExW(0, MAIN_CLASS, TEXT_PRODUCT_NAME, 0, 0, 0, 0, 0, NULL, NULL, g_instance,
                                    NULL);
 }
 
@@ -155,7 +155,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     // The mutex of a copy that runs with higher rights exists but may not be opened from here.
     DWORD mutexError = GetLastError();
     if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED)) {
-        MessageBoxW(NULL, TEXT_ALREADY_RUNNING, L"Halvane", MB_ICONINFORMATION);
+        MessageBoxW(NULL, TEXT_ALREADY_RUNNING, TEXT_PRODUCT_NAME, MB_ICONINFORMATION);
         return 0;
     }
     // Before anything else touches windows, so that none is captured as an earlier copy left it.

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include "app/text.h"
+
 static const wchar_t RUN_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 static const wchar_t AUTOSTART_VALUE[] = L"Halvane";
 static const wchar_t SETTINGS_KEY[] = L"Software\\Halvane";
@@ -19,13 +21,13 @@ bool IsAutostartEnabled()
 static void WriteAutostartEntry(HKEY runKey)
 {
     wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
+    DWORD length = GetModuleFileNameW(NULL, path, CountOf(path));
     // A cut path would make Windows start a file that does not exist: keep the entry as it is.
-    if (length == 0 || length >= MAX_PATH)
+    if (length == 0 || length >= (DWORD)CountOf(path))
         return;
     // Quoted, so a path with spaces starts this program and not a prefix of it.
-    wchar_t command[264];
-    swprintf(command, 264, L"\"%ls\"", path);
+    wchar_t command[MAX_PATH + 4];
+    swprintf(command, CountOf(command), L"\"%ls\"", path);
     RegSetValueExW(runKey, AUTOSTART_VALUE, 0, REG_SZ, (const BYTE *)command,
                    (DWORD)((wcslen(command) + 1) * sizeof(wchar_t)));
 }

@@ -7,8 +7,8 @@
 
 TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];
 
-const wchar_t TEXT_DRAWS_OWN_TRANSPARENCY[] = L"This window draws its own transparency";
-const wchar_t TEXT_TOO_MANY_WINDOWS[] = L"Too many windows";
+static const wchar_t TEXT_DRAWS_OWN_TRANSPARENCY[] = L"This window draws its own transparency";
+static const wchar_t TEXT_TOO_MANY_WINDOWS[] = L"Too many windows";
 
 static const LONG CLICK_THROUGH_BITS = WS_EX_LAYERED | WS_EX_TRANSPARENT;
 

@@ -24,9 +24,6 @@ struct TrackedWindow {
 
 extern TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];
 
-extern const wchar_t TEXT_DRAWS_OWN_TRANSPARENCY[];
-extern const wchar_t TEXT_TOO_MANY_WINDOWS[];
-
 int PercentFromAlpha(BYTE alpha);
 BYTE AlphaFromPercent(int percent);
 

@@ -2,6 +2,12 @@
 
 #include <wchar.h>
 
+#include "app/text.h"
+
+static const wchar_t TEXT_UNTITLED[] = L"(untitled)";
+static const wchar_t TEXT_WINDOW_ITEM[] = L"Reset: %ls  (%d%%%ls)";  // title, percent, ghost mark
+static const wchar_t TEXT_GHOST_MARK[] = L", ghost";
+
 static const wchar_t FIRST_STRONG_ISOLATE = 0x2068;
 static const wchar_t POP_DIRECTIONAL_ISOLATE = 0x2069;
 static const int ISOLATED_TITLE_LENGTH = 1 + 2 * MENU_TITLE_UNITS + 1 + 1;
@@ -57,10 +63,10 @@ static void IsolateTitle(wchar_t (&shown)[ISOLATED_TITLE_LENGTH], const wchar_t 
 void FormatMenuLabel(wchar_t (&label)[MENU_LABEL_LENGTH], const wchar_t *title, int opacityPercent, bool ghost)
 {
     wchar_t shown[ISOLATED_TITLE_LENGTH];
-    const wchar_t *name = L"(untitled)";
+    const wchar_t *name = TEXT_UNTITLED;
     if (title[0]) {
         IsolateTitle(shown, title);
         name = shown;
     }
-    swprintf(label, MENU_LABEL_LENGTH, L"Reset: %ls  (%d%%%ls)", name, opacityPercent, ghost ? L", ghost" : L"");
+    swprintf(label, CountOf(label), TEXT_WINDOW_ITEM, name, opacityPercent, ghost ? TEXT_GHOST_MARK : L"");
 }

@@ -10,13 +10,16 @@
 #include "engine/tracked_windows.h"
 #include "feedback/menu_label.h"
 
-static const wchar_t PRODUCT_NAME[] = L"Halvane";
-
 static const wchar_t TEXT_WELCOME_TITLE[] = L"Halvane is running";
 static const wchar_t TEXT_WELCOME[] = L"Hold Ctrl+Shift and scroll over any window to make it "
                                       L"see-through. Right-click this icon for more.";
 static const wchar_t TEXT_HOTKEYS_TAKEN[] = L"Some Ctrl+Alt shortcuts are taken by another program. "
                                             L"Ctrl+Shift+scroll still works.";
+static const wchar_t TEXT_MENU_MORE_WINDOWS[] = L"More windows";
+static const wchar_t TEXT_MENU_RESET_ALL[] = L"Reset all windows";
+static const wchar_t TEXT_MENU_AUTOSTART[] = L"Start with Windows";
+static const wchar_t TEXT_MENU_HOW_TO_USE[] = L"How to use";
+static const wchar_t TEXT_MENU_EXIT[] = L"Exit (puts windows back to normal)";
 static const wchar_t TEXT_HELP_CAPTION[] = L"How to use Halvane";
 static const wchar_t TEXT_HELP[] =
     L"Change how see-through a window is:\n"
@@ -44,7 +47,7 @@ static const int FIXED_MENU_ROWS = 8;
 // The window each per-window item of the last menu shown named, by slot; null for no item.
 static HWND s_itemWindows[MAX_TRACKED_WINDOWS];
 
-BOOL AddTrayIcon()
+void AddTrayIcon()
 {
     // Loaded once: every taskbar restart adds the icon again.
     HICON icon = g_trayIcon.hIcon;
@@ -58,8 +61,8 @@ BOOL AddTrayIcon()
         icon = (HICON)LoadImageW(g_instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                  GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
     g_trayIcon.hIcon = icon;
-    CopyTextCut(g_trayIcon.szTip, PRODUCT_NAME);
-    return Shell_NotifyIconW(NIM_ADD, &g_trayIcon);
+    CopyTextCut(g_trayIcon.szTip, TEXT_PRODUCT_NAME);
+    Shell_NotifyIconW(NIM_ADD, &g_trayIcon);
 }
 
 // Only cbSize, hWnd and uID name the icon, so this works whatever the record last carried.
@@ -71,7 +74,7 @@ void RemoveTrayIcon()
     g_trayIcon.hIcon = NULL;
 }
 
-void ShowBalloon(const wchar_t *title, const wchar_t *text)
+static void ShowBalloon(const wchar_t *title, const wchar_t *text)
 {
     g_trayIcon.uFlags = NIF_INFO;
     CopyTextCut(g_trayIcon.szInfoTitle, title);
@@ -85,7 +88,7 @@ void ShowStartupNotice(bool firstRun, bool hotkeysRegistered)
     if (firstRun)
         ShowBalloon(TEXT_WELCOME_TITLE, TEXT_WELCOME);
     else if (!hotkeysRegistered)
-        ShowBalloon(PRODUCT_NAME, TEXT_HOTKEYS_TAKEN);
+        ShowBalloon(TEXT_PRODUCT_NAME, TEXT_HOTKEYS_TAKEN);
 }
 
 // Slots listed in the menu, in index order, and the window each one names.
@@ -105,7 +108,7 @@ static void AppendWindowItem(HMENU menu, int index)
 {
     const TrackedWindow &slot = g_trackedWindows[index];
     wchar_t title[MENU_TITLE_UNITS + 1];
-    if (GetWindowTextW(slot.hwnd, title, MENU_TITLE_UNITS + 1) <= 0)
+    if (GetWindowTextW(slot.hwnd, title, CountOf(title)) <= 0)
         title[0] = L'\0';
     wchar_t label[MENU_LABEL_LENGTH];
     FormatMenuLabel(label, title, slot.opacityPercent, slot.ghost != 0);
@@ -144,7 +147,7 @@ static int AppendWindowItems(HMENU menu, POINT cursor, HWND (&windows)[MAX_TRACK
     for (int i = 0; i < listed; ++i)
         AppendWindowItem(i < inMenu ? menu : more, slots[i]);
     if (more)
-        AppendMenuW(menu, MF_POPUP, (UINT_PTR)more, L"More windows");
+        AppendMenuW(menu, MF_POPUP, (UINT_PTR)more, TEXT_MENU_MORE_WINDOWS);
     return listed;
 }
 
@@ -153,18 +156,18 @@ void ShowTrayMenu()
     POINT cursor = {0, 0};
     GetCursorPos(&cursor);
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, PRODUCT_NAME);
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, TEXT_PRODUCT_NAME);
     AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
     HWND windows[MAX_TRACKED_WINDOWS];
     int listed = AppendWindowItems(menu, cursor, windows);
     if (listed > 0)
         AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
-    AppendMenuW(menu, MF_STRING | (listed > 0 ? 0 : MF_GRAYED), IDM_RESET_ALL, L"Reset all windows");
+    AppendMenuW(menu, MF_STRING | (listed > 0 ? 0 : MF_GRAYED), IDM_RESET_ALL, TEXT_MENU_RESET_ALL);
     AppendMenuW(menu, MF_STRING | (IsAutostartEnabled() ? MF_CHECKED : 0), IDM_AUTOSTART,
-                L"Start with Windows");
-    AppendMenuW(menu, MF_STRING, IDM_HOW_TO_USE, L"How to use");
+                TEXT_MENU_AUTOSTART);
+    AppendMenuW(menu, MF_STRING, IDM_HOW_TO_USE, TEXT_MENU_HOW_TO_USE);
     AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
-    AppendMenuW(menu, MF_STRING, IDM_EXIT, L"Exit (puts windows back to normal)");
+    AppendMenuW(menu, MF_STRING, IDM_EXIT, TEXT_MENU_EXIT);
 
     // A menu whose owner is not in the foreground does not close when the user clicks elsewhere.
     SetForegroundWindow(g_mainWindow);
