@@ -13,8 +13,8 @@
 
 namespace {
 
-const wchar_t kEntry[] = L"Halvane";
-const wchar_t kFlag[] = L"Welcomed";
+const wchar_t *const kEntry = kAutostartEntry;
+const wchar_t *const kFlag = kFirstRunFlag;
 
 const std::wstring kOpenRun = RegOpenText(sim::kRunKey, KEY_WRITE);
 const std::wstring kSetEntry = RegSetText(sim::kRunKey, kEntry, REG_SZ, StringBytes(kQuotedPath.size()));

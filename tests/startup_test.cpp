@@ -159,7 +159,7 @@ TEST_F(Startup, MainWindowIsAPlainHiddenTopLevelWindowNeverShown)
                      int at = FindCallWhere("CreateWindowExW", FirstText(L"HalvaneMain"));
                      ASSERT_GE(at, 0);
                      const sim::Call &create = sim::CallLog()[at];
-                     EXPECT_EQ(create.texts, (std::vector<std::wstring>{L"HalvaneMain", L"Halvane"}));
+                     EXPECT_EQ(create.texts, (std::vector<std::wstring>{L"HalvaneMain", program_text::TEXT_PRODUCT_NAME}));
                      // extended style, style, x, y, width, height, parent, menu, instance
                      EXPECT_EQ(create.args,
                                (std::vector<long long>{0, 0, 0, 0, 0, 0, 0, 0, Arg(sim::ProgramInstance())}));
@@ -424,7 +424,7 @@ TEST_P(SecondCopy, ShowsTheBoxAndEndsWithoutTouchingAnything)
     const sim::MessageBoxShown &box = sim::MessageBoxesShown()[0];
     EXPECT_EQ(box.owner, nullptr);
     EXPECT_EQ(box.text, program_text::TEXT_ALREADY_RUNNING);
-    EXPECT_EQ(box.caption, L"Halvane");
+    EXPECT_EQ(box.caption, program_text::TEXT_PRODUCT_NAME);
     EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONINFORMATION));  // information icon, one OK button
     for (const char *name : {"SetProcessDpiAwarenessContext", "SetProcessDPIAware", "GetDC", "CreateFontW",
                              "RegisterClassExW", "CreateWindowExW", "Shell_NotifyIconW", "RegisterHotKey",

@@ -15,6 +15,7 @@
 #include "tests/support/program_texts.h"
 #include "tests/support/registry_log.h"
 #include "tests/support/scenario.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/table_state.h"
 #include "tests/support/user_actions.h"
 #include "tests/support/window_writes.h"
@@ -52,7 +53,7 @@ Action FullySolid(HWND w) { return HotkeyOn(w, VK_HOME); }
 
 Action OpenMenu() { return sim::act::ClickTrayIcon(sim::Button::Right); }
 
-void WelcomedBefore() { sim::SetRegDword(kSettingsKey, L"Welcomed", 1); }
+void WelcomedBefore() { sim::SetRegDword(kSettingsKey, kFirstRunFlag, 1); }
 
 bool MenuOpen() { return !sim::MenusShown().empty() && sim::MenusShown().back().open; }
 
@@ -70,13 +71,10 @@ std::vector<std::wstring> Describe(const std::vector<sim::MenuItem> &items)
     return out;
 }
 
-// The title between U+2068 and U+2069, so nothing in it can turn the suffix around.
-std::wstring Isolated(const std::wstring &title) { return L"\x2068" + title + L"\x2069"; }
-
 // A per-window item's label: the title as written, in an isolate of its own.
-std::wstring Label(const std::wstring &title, const std::wstring &percent)
+std::wstring Label(const std::wstring &title, int percent, bool ghost = false)
 {
-    return L"Reset: " + Isolated(title) + L"  (" + percent + L")";
+    return WindowItemText(Isolated(title), percent, ghost);
 }
 
 struct WindowItem {
@@ -90,16 +88,16 @@ std::vector<std::wstring> ExpectedMenu(const std::vector<WindowItem> &windows, b
                                        std::optional<bool> listed = std::nullopt)
 {
     bool any = listed.value_or(!windows.empty());
-    std::vector<sim::MenuItem> items = {{MF_STRING | MF_GRAYED, 0, L"Halvane"}, {MF_SEPARATOR, 0, L""}};
+    std::vector<sim::MenuItem> items = {{MF_STRING | MF_GRAYED, 0, program_text::TEXT_PRODUCT_NAME}, {MF_SEPARATOR, 0, L""}};
     for (const WindowItem &w : windows)
         items.push_back({MF_STRING, w.id, w.label});
     if (any)
         items.push_back({MF_SEPARATOR, 0, L""});
-    items.push_back({MF_STRING | (any ? 0u : MF_GRAYED), IDM_RESET_ALL, L"Reset all windows"});
-    items.push_back({MF_STRING | (autostartChecked ? MF_CHECKED : 0u), IDM_AUTOSTART, L"Start with Windows"});
-    items.push_back({MF_STRING, IDM_HOW_TO_USE, L"How to use"});
+    items.push_back({MF_STRING | (any ? 0u : MF_GRAYED), IDM_RESET_ALL, program_text::TEXT_MENU_RESET_ALL});
+    items.push_back({MF_STRING | (autostartChecked ? MF_CHECKED : 0u), IDM_AUTOSTART, program_text::TEXT_MENU_AUTOSTART});
+    items.push_back({MF_STRING, IDM_HOW_TO_USE, program_text::TEXT_MENU_HOW_TO_USE});
     items.push_back({MF_SEPARATOR, 0, L""});
-    items.push_back({MF_STRING, IDM_EXIT, L"Exit (puts windows back to normal)"});
+    items.push_back({MF_STRING, IDM_EXIT, program_text::TEXT_MENU_EXIT});
     return Describe(items);
 }
 
@@ -181,7 +179,7 @@ TEST_P(TrayIconRecordTest, IconIsAddedWithTheCallbackTipAndSmallIcon)
         EXPECT_EQ(added->uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
         EXPECT_EQ(added->uCallbackMessage, WM_TRAY_CALLBACK);
         EXPECT_NE(added->hIcon, nullptr);
-        EXPECT_EQ(std::wstring(added->szTip), L"Halvane");
+        EXPECT_EQ(std::wstring(added->szTip), program_text::TEXT_PRODUCT_NAME);
         EXPECT_EQ(std::wstring(added->szInfo), L"");
         EXPECT_EQ(std::wstring(added->szInfoTitle), L"");
         EXPECT_EQ(added->dwInfoFlags, 0u);
@@ -194,7 +192,7 @@ TEST_P(TrayIconRecordTest, IconIsAddedWithTheCallbackTipAndSmallIcon)
 
         std::optional<sim::TrayIconView> icon = sim::TrayIcon(main, 1);
         ASSERT_TRUE(icon.has_value());
-        EXPECT_EQ(icon->tip, L"Halvane");
+        EXPECT_EQ(icon->tip, program_text::TEXT_PRODUCT_NAME);
         EXPECT_EQ(icon->callbackMessage, WM_TRAY_CALLBACK);
         EXPECT_EQ(icon->icon, added->hIcon);
         EXPECT_EQ(icon->version, 0u) << "the default callback convention";
@@ -266,14 +264,14 @@ TEST_P(StartupBalloonTest, AtMostOneBalloonPerStart)
         EXPECT_EQ(modify->dwInfoFlags, static_cast<DWORD>(NIIF_INFO));
         EXPECT_EQ(modify->uTimeout, 0u);
         // What the icon was added with stays in the record.
-        EXPECT_EQ(std::wstring(modify->szTip), L"Halvane");
+        EXPECT_EQ(std::wstring(modify->szTip), program_text::TEXT_PRODUCT_NAME);
         EXPECT_EQ(modify->uCallbackMessage, WM_TRAY_CALLBACK);
         EXPECT_NE(modify->hIcon, nullptr);
     }
 }
 
 const ExpectedBalloon kWelcome = {program_text::TEXT_WELCOME_TITLE, program_text::TEXT_WELCOME};
-const ExpectedBalloon kConflict = {L"Halvane", program_text::TEXT_HOTKEYS_TAKEN};
+const ExpectedBalloon kConflict = {program_text::TEXT_PRODUCT_NAME, program_text::TEXT_HOTKEYS_TAKEN};
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, StartupBalloonTest,
@@ -359,7 +357,7 @@ std::vector<Action> OnlyWindowVanished()
 std::function<std::vector<Action>()> EntryOf(const std::wstring &text)
 {
     return [=] {
-        sim::SetRegString(sim::kRunKey, L"Halvane", text);
+        sim::SetRegString(sim::kRunKey, kAutostartEntry, text);
         return std::vector<Action>{};
     };
 }
@@ -372,9 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
         MenuRow{"autostart_on", EntryOf(kQuotedPath), ExpectedMenu({}, true)},
         MenuRow{"several_windows",
                 SeveralWindows,
-                ExpectedMenu({{ItemOfSlot(0), Label(L"Notes - Editor", L"40%")},
-                              {ItemOfSlot(2), Label(L"Paint", L"60%, ghost")},
-                              {ItemOfSlot(3), Label(L"Plain", L"90%")}},
+                ExpectedMenu({{ItemOfSlot(0), Label(L"Notes - Editor", 40)},
+                              {ItemOfSlot(2), Label(L"Paint", 60, true)},
+                              {ItemOfSlot(3), Label(L"Plain", 90)}},
                              false)},
         MenuRow{"only_window_vanished", OnlyWindowVanished, ExpectedMenu({}, false)}),
     RowName());
@@ -400,7 +398,7 @@ std::wstring Doubled(const std::wstring &title)
 struct TitleRow {
     std::string name;
     std::wstring title;
-    std::wstring shown;  // in the label: "Reset: " + shown + "  (95%)"
+    std::wstring shown;  // in the label of the window at 95%
 };
 
 class MenuLabelOfATitle : public SimTableTest<TitleRow> {};
@@ -419,7 +417,7 @@ TEST_P(MenuLabelOfATitle, IsTheTitleCutToFiftyNineUnitsAsWrittenAndNeverFormatte
         if (item.id == ItemOfSlot(0))
             labels.push_back(item.text);
     }
-    EXPECT_EQ(labels, std::vector<std::wstring>{L"Reset: " + row.shown + L"  (95%)"});
+    EXPECT_EQ(labels, std::vector<std::wstring>{WindowItemText(row.shown, 95)});
     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 95%"});
     ExpectUntouched(window);
 }
@@ -429,7 +427,7 @@ const std::wstring kSmile = L"\xD83D\xDE00";  // one character outside the BMP: 
 INSTANTIATE_TEST_SUITE_P(
     Titles, MenuLabelOfATitle,
     ::testing::Values(
-        TitleRow{"Empty", L"", L"(untitled)"},
+        TitleRow{"Empty", L"", program_text::TEXT_UNTITLED},
         TitleRow{"FiftyNine", Repeat(L"abc&", 59), Isolated(Doubled(Repeat(L"abc&", 59)))},
         TitleRow{"Sixty", Repeat(L"abc&", 60), Isolated(Doubled(Repeat(L"abc&", 59)))},
         TitleRow{"Thousand", Repeat(L"%ls%d%n&&%", 1000), Isolated(Doubled(Repeat(L"%ls%d%n&&%", 59)))},
@@ -462,7 +460,7 @@ TEST(MenuLabel, TheLongestLabelsFitTheBufferWhole)
     for (const Row &row : rows) {
         wchar_t label[MENU_LABEL_LENGTH];
         FormatMenuLabel(label, row.title.c_str(), 100, true);
-        std::wstring expected = Label(row.shown, L"100%, ghost");
+        std::wstring expected = Label(row.shown, 100, true);
         EXPECT_EQ(expected.size(), 142u);
         EXPECT_EQ(std::wstring(label), expected);
     }
@@ -499,7 +497,7 @@ TEST_P(TallMenuTest, FixedItemsStayOnTheScreenAndEveryWindowIsListedOnce)
         std::wstring title = L"Window " + std::to_wstring(i);
         HWND w = Foreign(title);
         actions.push_back(MoreTransparent(w));
-        expected.push_back({ItemOfSlot(i), Label(title, L"95%")});
+        expected.push_back({ItemOfSlot(i), Label(title, 95)});
         deepest = w;
     }
     actions.push_back(OpenMenu());
@@ -517,7 +515,7 @@ TEST_P(TallMenuTest, FixedItemsStayOnTheScreenAndEveryWindowIsListedOnce)
         auto popup = items.begin() + 2 + row.inMenu;
         ASSERT_LT(2u + row.inMenu, items.size());
         EXPECT_EQ(popup->flags, static_cast<UINT>(MF_POPUP));
-        EXPECT_EQ(popup->text, L"More windows");
+        EXPECT_EQ(popup->text, program_text::TEXT_MENU_MORE_WINDOWS);
         ASSERT_EQ(menu.submenus.count(popup->id), 1u);
         more = Describe(menu.submenus.at(popup->id));
         items.erase(popup);
@@ -690,7 +688,7 @@ TEST_F(TrayTest, PerWindowItemPutsBackThatWindowOnly)
          },
          OpenMenu(), sim::act::DismissMenu()});
     ASSERT_EQ(sim::MenusShown().size(), 3u);
-    EXPECT_EQ(Describe(sim::MenusShown()[2].items), ExpectedMenu({{ItemOfSlot(1), Label(L"Plain", L"80%")}}, false));
+    EXPECT_EQ(Describe(sim::MenusShown()[2].items), ExpectedMenu({{ItemOfSlot(1), Label(L"Plain", 80)}}, false));
 }
 
 struct ItemTargetRow {
@@ -844,7 +842,7 @@ TEST_P(AutostartMenuTest, StartWithWindowsActsOnTheRegistryAsItIsWhenChosen)
         });
         actions.push_back([&step, i] {
             SCOPED_TRACE("after choice " + std::to_string(i + 1));
-            EXPECT_EQ(sim::GetRegString(sim::kRunKey, L"Halvane"), step.after);
+            EXPECT_EQ(sim::GetRegString(sim::kRunKey, kAutostartEntry), step.after);
             EXPECT_EQ(sim::OpenRegKeyCount(), 0);
         });
     }
@@ -855,14 +853,14 @@ TEST_P(AutostartMenuTest, StartWithWindowsActsOnTheRegistryAsItIsWhenChosen)
     // Nothing but the Run key's entry was touched.
     const std::vector<std::wstring> allowed = {
         RegOpenText(sim::kRunKey, KEY_WRITE),
-        RegSetText(sim::kRunKey, L"Halvane", REG_SZ, StringBytes(kQuotedPath.size())),
-        RegDeleteText(sim::kRunKey, L"Halvane")};
+        RegSetText(sim::kRunKey, kAutostartEntry, REG_SZ, StringBytes(kQuotedPath.size())),
+        RegDeleteText(sim::kRunKey, kAutostartEntry)};
     for (const std::wstring &change : RegistryChanges())
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), change), allowed.end()) << change;
 }
 
-void RemoveEntryAsOtherProgram() { sim::DeleteRegValue(sim::kRunKey, L"Halvane"); }
-void AddEntryAsOtherProgram() { sim::SetRegString(sim::kRunKey, L"Halvane", kOtherPath); }
+void RemoveEntryAsOtherProgram() { sim::DeleteRegValue(sim::kRunKey, kAutostartEntry); }
+void AddEntryAsOtherProgram() { sim::SetRegString(sim::kRunKey, kAutostartEntry, kOtherPath); }
 
 // Which entries count as present, and what choosing does to odd ones, is the registry table's.
 INSTANTIATE_TEST_SUITE_P(
@@ -874,7 +872,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{true, nullptr, std::nullopt}, {false, nullptr, kQuotedPath}},
                      true},
         AutostartRow{"removed_by_another_program_after_opening",
-                     [] { sim::SetRegString(sim::kRunKey, L"Halvane", kQuotedPath); },
+                     [] { sim::SetRegString(sim::kRunKey, kAutostartEntry, kQuotedPath); },
                      {{true, RemoveEntryAsOtherProgram, kQuotedPath}},
                      true},
         AutostartRow{"added_by_another_program_after_opening",
@@ -1012,7 +1010,7 @@ TEST_P(TaskbarTest, IconComesBackWithTheTaskbarAndWithoutABalloon)
         ASSERT_EQ(icon.has_value(), row.iconAtEnd);
         if (!icon)
             return;
-        EXPECT_EQ(icon->tip, L"Halvane");
+        EXPECT_EQ(icon->tip, program_text::TEXT_PRODUCT_NAME);
         EXPECT_EQ(icon->callbackMessage, WM_TRAY_CALLBACK);
         std::optional<NOTIFYICONDATAW> added = sim::LastTrayRecord(NIM_ADD);
         EXPECT_EQ(added->uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));

@@ -74,7 +74,7 @@ def second_start_shows_the_box_and_exits_0(t):
         return boxes[0] if boxes else None
 
     box = wait_until(the_box, "the second copy's message box", 10.0)
-    check_equal(box["title"], "Halvane", "the caption")
+    check_equal(box["title"], TEXT["TEXT_PRODUCT_NAME"], "the caption")
     check_equal(box["text"], ALREADY_RUNNING, "the text")
     children = t.helper.state(f"#{box['hwnd']}")["children"]
     # Wine's box holds every kind of button and hides the ones not asked for.

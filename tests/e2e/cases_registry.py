@@ -7,10 +7,11 @@ import shutil
 import win32
 from cases_opacity import see_through
 from runner import case, check, check_equal, wait_for_state, wait_until
-from scene import SETTINGS_KEY
+from scene import FIRST_RUN_FLAG, SETTINGS_KEY
 from texts import TEXT
 
 RUN_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run"
+AUTOSTART_ENTRY = "Halvane"  # the value in RUN_KEY
 WELCOME = TEXT["TEXT_WELCOME"]
 CONFLICT = TEXT["TEXT_HOTKEYS_TAKEN"]
 BARRIER = "The helper's own balloon"
@@ -38,11 +39,11 @@ STARTUP_ROWS = [
 
 @case(needs_halvane=False, rows=STARTUP_ROWS)
 def start_up_balloon_and_first_run_flag(t, row):
-    t.on_tear_down(lambda: t.desktop.reg("add", SETTINGS_KEY, "/v", "Welcomed", "/t", "REG_DWORD", "/d", "1", "/f"))
+    t.on_tear_down(lambda: t.desktop.reg("add", SETTINGS_KEY, "/v", FIRST_RUN_FLAG, "/t", "REG_DWORD", "/d", "1", "/f"))
     if row["welcomed"] is None:
         t.desktop.reg("delete", SETTINGS_KEY, "/f")
     else:
-        t.desktop.reg("add", SETTINGS_KEY, "/v", "Welcomed", "/t", "REG_DWORD", "/d", str(row["welcomed"]), "/f")
+        t.desktop.reg("add", SETTINGS_KEY, "/v", FIRST_RUN_FLAG, "/t", "REG_DWORD", "/d", str(row["welcomed"]), "/f")
     if row["take_end"]:
         taken = t.helper.call("hotkey", 7101, win32.MOD_CONTROL | win32.MOD_ALT, win32.VK_END)
         t.on_tear_down(lambda: t.helper.call("unhotkey", 7101))
@@ -54,7 +55,7 @@ def start_up_balloon_and_first_run_flag(t, row):
     t.on_tear_down(lambda: t.helper.call("unballoon", 7102))
     t.helper.call("balloon", 7102, BARRIER)
     check_equal(wait_until(lambda: balloon_text(t), "a balloon", 8.0), row["balloon"] or BARRIER, "the first balloon")
-    check_equal(t.desktop.registry_values(SETTINGS_KEY), {"Welcomed": 1}, "the settings key")
+    check_equal(t.desktop.registry_values(SETTINGS_KEY), {FIRST_RUN_FLAG: 1}, "the settings key")
     if row["take_end"]:
         window = t.open("Still works", "at=300,200,600,400")
         window.click()
@@ -68,15 +69,15 @@ def start_with_windows_writes_the_quoted_path_and_removes_it(t):
     os.makedirs(folder, exist_ok=True)
     shutil.copy(t.session.halvane_exe, folder)
     t.on_tear_down(lambda: shutil.rmtree(folder, ignore_errors=True))
-    t.on_tear_down(lambda: t.desktop.reg("delete", RUN_KEY, "/v", "Halvane", "/f"))
+    t.on_tear_down(lambda: t.desktop.reg("delete", RUN_KEY, "/v", AUTOSTART_ENTRY, "/f"))
     exe = r"C:\Program Files\Halvane Test\Halvane.exe"
     t.halvane = t.start_halvane(exe=exe)
-    check("Halvane" not in t.desktop.registry_values(RUN_KEY), "no autostart entry at first")
+    check(AUTOSTART_ENTRY not in t.desktop.registry_values(RUN_KEY), "no autostart entry at first")
 
     t.halvane.open_menu()
     t.halvane.choose("autostart")
-    wait_until(lambda: t.desktop.registry_values(RUN_KEY).get("Halvane") == f'"{exe}"',
+    wait_until(lambda: t.desktop.registry_values(RUN_KEY).get(AUTOSTART_ENTRY) == f'"{exe}"',
                f"the entry \"{exe}\" in the Run key")
     t.halvane.open_menu()
     t.halvane.choose("autostart")
-    wait_until(lambda: "Halvane" not in t.desktop.registry_values(RUN_KEY), "the entry to go")
+    wait_until(lambda: AUTOSTART_ENTRY not in t.desktop.registry_values(RUN_KEY), "the entry to go")

@@ -7,6 +7,7 @@ from cases_opacity import CTRL_SHIFT, ghost, see_through
 from desktop import windows_path
 from runner import case, check, check_equal, wait_for_state, wait_until
 from scene import read_ppm
+from texts import TEXT, formatted
 
 
 def check_icon_drawn(t):
@@ -70,12 +71,12 @@ def taskbar_created_adds_the_icon_again(t):
 
 
 
-EXIT_LABEL = "Exit (puts windows back to normal)"  # the widest fixed item
+EXIT_LABEL = TEXT["TEXT_MENU_EXIT"]  # the widest fixed item
 REFERENCE_TITLE = "A plain title, wider than every fixed item"
 
 
 def label(title):
-    return f"Reset: \u2068{title}\u2069  (95%)"
+    return formatted("TEXT_WINDOW_ITEM", f"\u2068{title}\u2069", 95, "")
 
 
 def text_width(t, text):

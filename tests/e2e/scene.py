@@ -16,6 +16,7 @@ from runner import CaseFailure, wait_until
 
 PROBE_PLACE = "at=1580,880,300,150"
 SETTINGS_KEY = r"HKEY_CURRENT_USER\Software\Halvane"
+FIRST_RUN_FLAG = "Welcomed"  # the value in SETTINGS_KEY
 
 
 def read_ppm(path):
@@ -56,7 +57,7 @@ class Session:
             self.probe.wait_visible()
         # Every start is a later one, unless a case says otherwise: a first run's balloon would
         # lie over the tray icon for seconds.
-        self.desktop.reg("add", SETTINGS_KEY, "/v", "Welcomed", "/t", "REG_DWORD", "/d", "1", "/f")
+        self.desktop.reg("add", SETTINGS_KEY, "/v", FIRST_RUN_FLAG, "/t", "REG_DWORD", "/d", "1", "/f")
 
     def stop(self):
         if self.helper:

@@ -306,7 +306,7 @@ std::string InvariantChecker::CheckResources(const Expectations &expected) const
                std::to_string(expected.hotkeys);
     if (expected.trayIcon) {
         std::optional<sim::TrayIconView> icon = sim::TrayIcon(sim::FindWindowOfClass(L"HalvaneMain"), 1);
-        if (!icon || icon->tip != L"Halvane" || icon->callbackMessage != WM_TRAY_CALLBACK)
+        if (!icon || icon->tip != program_text::TEXT_PRODUCT_NAME || icon->callbackMessage != WM_TRAY_CALLBACK)
             return "the tray icon is missing or wrong while the taskbar runs";
     }
     return "";

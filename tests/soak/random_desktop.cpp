@@ -3,12 +3,11 @@
 #include <vector>
 
 #include "simwin/simwin.h"
+#include "tests/support/registry_log.h"
 
 namespace soak {
 
 namespace {
-
-const wchar_t kSettingsKey[] = L"Software\\Halvane";
 
 int g_windowNumber = 0;
 
@@ -106,15 +105,15 @@ void SetRandomRegistry(Random &random, std::string *description)
 {
     switch (random.Below(8)) {
     case 0: *description += " welcomed:missing"; break;
-    case 1: sim::SetRegDword(kSettingsKey, L"Welcomed", 0); *description += " welcomed:0"; break;
-    case 2: sim::SetRegDword(kSettingsKey, L"Welcomed", 7); *description += " welcomed:7"; break;
-    case 3: sim::SetRegString(kSettingsKey, L"Welcomed", L"1"); *description += " welcomed:REG_SZ"; break;
-    case 4: sim::SetRegValue(kSettingsKey, L"Welcomed", {REG_QWORD, std::vector<BYTE>(8, 1)}); *description += " welcomed:REG_QWORD"; break;
-    case 5: sim::SetRegValue(kSettingsKey, L"Welcomed", {REG_DWORD, {}}); *description += " welcomed:empty"; break;
-    default: sim::SetRegDword(kSettingsKey, L"Welcomed", 1); *description += " welcomed:1"; break;
+    case 1: sim::SetRegDword(kSettingsKey, kFirstRunFlag, 0); *description += " welcomed:0"; break;
+    case 2: sim::SetRegDword(kSettingsKey, kFirstRunFlag, 7); *description += " welcomed:7"; break;
+    case 3: sim::SetRegString(kSettingsKey, kFirstRunFlag, L"1"); *description += " welcomed:REG_SZ"; break;
+    case 4: sim::SetRegValue(kSettingsKey, kFirstRunFlag, {REG_QWORD, std::vector<BYTE>(8, 1)}); *description += " welcomed:REG_QWORD"; break;
+    case 5: sim::SetRegValue(kSettingsKey, kFirstRunFlag, {REG_DWORD, {}}); *description += " welcomed:empty"; break;
+    default: sim::SetRegDword(kSettingsKey, kFirstRunFlag, 1); *description += " welcomed:1"; break;
     }
-    if (random.Chance(15)) sim::SetRegString(sim::kRunKey, L"Halvane", L"\"C:\\Old\\Halvane.exe\"");
-    if (random.Chance(5)) sim::SetRegDword(sim::kRunKey, L"Halvane", 1);
+    if (random.Chance(15)) sim::SetRegString(sim::kRunKey, kAutostartEntry, L"\"C:\\Old\\Halvane.exe\"");
+    if (random.Chance(5)) sim::SetRegDword(sim::kRunKey, kAutostartEntry, 1);
     if (random.Chance(5)) sim::DeleteRegKey(sim::kRunKey), *description += " no-run-key";
     if (random.Chance(5)) sim::FailCall("RegCreateKeyExW"), *description += " settings-key-fails";
 }

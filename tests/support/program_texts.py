@@ -4,7 +4,8 @@ was shown with the program's words and never with a copy of them: every constant
 `const wchar_t TEXT_NAME[] = L"..." L"...";` in the program's folders.
 
     program_texts.py OUT.h    writes them as C++ constants (program_text::TEXT_NAME) for the tests
-    import program_texts      program_texts.text("TEXT_NAME") for the e2e cases
+    import program_texts      program_texts.text("TEXT_NAME") for the e2e cases, and
+                              program_texts.formatted("TEXT_NAME", ...) for a text with numbers in it
 """
 
 import pathlib
@@ -63,6 +64,11 @@ def texts(root=ROOT):
 
 def text(name):
     return texts()[name]
+
+
+def formatted(name, *args):
+    """A text made from one of the program's swprintf formats, as swprintf makes it: %d, %ls, %%."""
+    return re.sub(r"%ls", "%s", text(name)) % args
 
 
 def header(root=ROOT):

@@ -10,6 +10,8 @@
 #include "simwin/simwin.h"
 
 inline const wchar_t kSettingsKey[] = L"Software\\Halvane";
+inline const wchar_t kFirstRunFlag[] = L"Welcomed";  // in kSettingsKey
+inline const wchar_t kAutostartEntry[] = L"Halvane";  // in sim::kRunKey
 
 // An executable path with spaces for sim::SetModulePath, and the entry that names it.
 inline const std::wstring kModulePath = L"C:\\Program Files\\Halvane Tools\\Halvane.exe";
