@@ -21,6 +21,9 @@ static wchar_t s_osdText[128];                  // text on display, always termi
 static HMODULE s_shcore;                        // null before Windows 8.1
 static GetDpiForMonitorFn s_getDpiForMonitor;  // shcore's, null where missing
 static int s_fontDpi;                           // dpi the OSD font was made for
+static int s_textWidth;                         // of the text on display, in the OSD font
+static SIZE s_shapeSize;                        // of the box the region was made for
+static int s_shapeCorner;
 
 int ScaleForDpi(int value, int dpi)
 {
@@ -58,18 +61,20 @@ void CreateOsdFont()
     s_fontDpi = g_screenDpi;
 }
 
-// One font at a time; where a new one can't be made the old one goes on serving.
-static void UseFontForDpi(int dpi)
+// One font at a time; where a new one can't be made the old one goes on serving. True when the
+// font was replaced.
+static bool UseFontForDpi(int dpi)
 {
     if (g_osdFont && s_fontDpi == dpi)
-        return;
+        return false;
     HFONT font = CreateFontForDpi(dpi);
     if (!font)
-        return;
+        return false;
     if (g_osdFont)
         DeleteObject(g_osdFont);
     g_osdFont = font;
     s_fontDpi = dpi;
+    return true;
 }
 
 static int MeasureOsdText()
@@ -90,7 +95,7 @@ static int MeasureOsdText()
 static int FitBoxWidth(int dpi, const RECT &work)
 {
     int plain = ScaleForDpi(BOX_WIDTH, dpi);
-    int wanted = MeasureOsdText() + 2 * ScaleForDpi(TEXT_MARGIN, dpi);
+    int wanted = s_textWidth + 2 * ScaleForDpi(TEXT_MARGIN, dpi);
     int room = work.right - work.left;
     if (wanted > room)
         wanted = room;
@@ -152,8 +157,49 @@ static POINT PlaceBelowCursor(POINT cursor, int w, int dpi)
     return at;
 }
 
+// The region follows the box's size; a new one only when that changed. True when it was set.
+static bool ShapeOsd(int w, int h, int corner)
+{
+    if (w == s_shapeSize.cx && h == s_shapeSize.cy && corner == s_shapeCorner)
+        return false;
+    HRGN region = CreateRoundRectRgn(0, 0, w + 1, h + 1, corner, corner);
+    // Without a region the box is a plain rectangle of its own size; the next show tries again.
+    SetWindowRgn(g_osdWindow, region, FALSE);
+    s_shapeSize.cx = region ? w : 0;
+    s_shapeSize.cy = region ? h : 0;
+    s_shapeCorner = corner;
+    return true;
+}
+
+// Nothing shown lies above the box. The walk is bounded: the z-order may change under it.
+static bool IsOsdOnTop()
+{
+    HWND above = GetWindow(g_osdWindow, GW_HWNDPREV);
+    for (int steps = 0; above && steps < 64; ++steps) {
+        if (IsWindowVisible(above))
+            return false;
+        above = GetWindow(above, GW_HWNDPREV);
+    }
+    return above == NULL;
+}
+
+// Moves, sizes, shows and raises the box only when it is not already shown there on top, so
+// that it also comes back above ghost windows made topmost since. True when it was placed.
+static bool PlaceOsd(POINT at, int w, int h)
+{
+    RECT now;
+    bool there = IsWindowVisible(g_osdWindow) && GetWindowRect(g_osdWindow, &now) &&
+                 now.left == at.x && now.top == at.y && now.right - now.left == w &&
+                 now.bottom - now.top == h;
+    if (there && IsOsdOnTop())
+        return false;
+    SetWindowPos(g_osdWindow, HWND_TOPMOST, at.x, at.y, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    return true;
+}
+
 void ShowOsd(HWND window, const wchar_t *text)
 {
+    bool newText = wcsncmp(s_osdText, text, 127) != 0;
     CopyTextCut(s_osdText, text);
     RECT rect;
     bool overWindow = GetUsableWindowRect(window, &rect);
@@ -165,16 +211,20 @@ void ShowOsd(HWND window, const wchar_t *text)
                                   : MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
     RECT work = GetWorkArea(monitor);
     int dpi = GetMonitorDpi(monitor);
-    UseFontForDpi(dpi);
+    bool newFont = UseFontForDpi(dpi);
+    if (newText || newFont)
+        s_textWidth = MeasureOsdText();
     int w = FitBoxWidth(dpi, work), h = ScaleForDpi(BOX_HEIGHT, dpi);
     POINT at = overWindow ? PlaceOverWindow(rect, work, w, h) : PlaceBelowCursor(cursor, w, dpi);
 
-    int corner = ScaleForDpi(CORNER, dpi);
-    SetWindowRgn(g_osdWindow, CreateRoundRectRgn(0, 0, w + 1, h + 1, corner, corner), FALSE);
-    // Back to the top of the topmost band each time, above ghost windows made topmost since.
-    SetWindowPos(g_osdWindow, HWND_TOPMOST, at.x, at.y, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    InvalidateRect(g_osdWindow, NULL, TRUE);
-    UpdateWindow(g_osdWindow);
+    bool newShape = ShapeOsd(w, h, ScaleForDpi(CORNER, dpi));
+    bool placed = PlaceOsd(at, w, h);
+    if (newText || newFont || newShape)
+        InvalidateRect(g_osdWindow, NULL, TRUE);
+    // A box just shown, moved or resized is painted at once, so it never shows old pixels; a new
+    // text in place waits for the ordinary WM_PAINT, after whatever requests are queued.
+    if (placed)
+        UpdateWindow(g_osdWindow);
     SetTimer(g_mainWindow, TIMER_OSD_HIDE, OSD_HIDE_DELAY_MS, NULL);
 }
 

@@ -146,6 +146,15 @@ int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
     return height;
 }
 
+namespace sim {
+
+void FinishPaint(HWND hwnd)
+{
+    if (WindowRec *w = Find(hwnd)) PaintNow(*w);
+}
+
+}  // namespace sim
+
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT *rect, BOOL erase)
 {
     Log("InvalidateRect", hwnd, {rect ? 1 : 0, erase});

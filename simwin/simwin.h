@@ -52,6 +52,7 @@ void PushAction(std::function<void()> action);                          // appen
 void PushActions(std::initializer_list<std::function<void()>> actions);  // append several, in order
 size_t PendingActions();                                                // actions not yet played
 void PumpMessages();  // outside any program loop: dispatch whatever is ready now (posted, paint, due timers)
+void FinishPaint(HWND hwnd);  // a WM_PAINT the window still waits for, delivered now as an idle loop would
 
 // ---- Foreign windows ----------------------------------------------------------------------------
 struct WindowSpec {

@@ -62,3 +62,23 @@ void PlaceInZOrder(HWND hwnd, HWND insertAfter)
 }
 
 }  // namespace sim::detail
+
+using namespace sim;
+using namespace sim::detail;
+
+HWND WINAPI GetWindow(HWND hwnd, UINT command)
+{
+    Log("GetWindow", hwnd, {command});
+    WindowRec *w = FindOrFail(hwnd);
+    if (!w) return nullptr;
+    if (command != GW_HWNDNEXT && command != GW_HWNDPREV) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    WindowRec *parent = w->parent ? Find(w->parent) : nullptr;
+    const std::vector<HWND> &siblings = parent ? parent->children : D().zorder;  // top first
+    auto it = std::find(siblings.begin(), siblings.end(), hwnd);
+    if (it == siblings.end()) return nullptr;
+    if (command == GW_HWNDPREV) return it == siblings.begin() ? nullptr : *(it - 1);
+    return it + 1 == siblings.end() ? nullptr : *(it + 1);
+}

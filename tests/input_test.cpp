@@ -330,11 +330,10 @@ TEST_P(PartialTurns, AddUpToWholeNotchesPerWindowAndWay)
     const POINT centres[2] = {kEditorCentre, {1250, 300}};
     const HWND windows[2] = {CreateEditor(), CreateHalfSolidWindow({1000, 100, 1500, 500})};
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    // One turn at a time, each handled and its box painted before the next.
+    for (const auto &[window, delta] : row.turns)
+        sim::PushAction([&, window = window, delta = delta] { EXPECT_TRUE(sim::TurnWheel(centres[window], delta)); });
     RunScenario({[&] {
-                     for (const auto &[window, delta] : row.turns)
-                         EXPECT_TRUE(sim::TurnWheel(centres[window], delta));
-                 },
-                 [&] {
                      for (int i = 0; i < 2; ++i) {
                          SCOPED_TRACE(i);
                          EXPECT_EQ(PercentOf(windows[i]), row.percents[i]);
@@ -632,7 +631,8 @@ TEST_P(TakenHotkey, OthersAndTheWheelStillWork)
                          EXPECT_EQ(sim::PressHotkey(kCtrlAlt, vk), vk == row.takenVk ? 0 : 1);
                  },
                  [&] {
-                     EXPECT_EQ(OsdTextsDrawn(), row.texts);
+                     EXPECT_EQ(OsdShowsSince(0), 3);
+                     EXPECT_EQ(LastOsdText(), row.texts.back());
                      sim::HoldKeys({VK_CONTROL, VK_SHIFT});
                      EXPECT_TRUE(sim::TurnWheel({1400, 400}, -120));
                  },

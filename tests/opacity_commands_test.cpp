@@ -117,7 +117,7 @@ TEST_F(OpacityCommands, EligibleTargets)
         for (const std::function<void()> &command : commands) {
             size_t mark = LogMark();
             command();
-            EXPECT_EQ(OsdTextsDrawn(mark), Texts{});
+            EXPECT_EQ(OsdShowsSince(mark), 0);
             EXPECT_EQ(WritesOn(target, mark), Calls{});
             EXPECT_EQ(WritesOn(g_osdWindow, mark), Calls{});
         }
@@ -255,7 +255,7 @@ void ExpectShownLast(HWND target, size_t from)
     for (size_t i = from; i < log.size(); ++i) {
         if (log[i].hwnd == target && ChangesWindow(log[i]))
             lastWrite = static_cast<int>(i);
-        if (shown < 0 && log[i].name == "DrawTextW")
+        if (shown < 0 && log[i].name == "SetTimer" && log[i].args.at(0) == TIMER_OSD_HIDE)
             shown = static_cast<int>(i);
     }
     EXPECT_LT(lastWrite, shown);
@@ -276,7 +276,8 @@ void Play(const Sequence &sequence)
         size_t mark = LogMark();
         Run(hwnd, act);
 
-        EXPECT_EQ(OsdTextsDrawn(mark), Texts{act.text});
+        EXPECT_EQ(OsdShowsSince(mark), 1);
+        EXPECT_EQ(OsdTextOnScreen(), act.text);
         ExpectShownLast(hwnd, mark);
         if (act.writes) {
             EXPECT_EQ(WritesOn(hwnd, mark), *act.writes);
@@ -476,7 +477,8 @@ TEST_F(OpacityCommands, FullTableRefusesNewWindowsOnly)
         SCOPED_TRACE(row.name);
         size_t mark = LogMark();
         row.command();
-        EXPECT_EQ(OsdTextsDrawn(mark), Texts{row.text});
+        EXPECT_EQ(OsdShowsSince(mark), 1);
+        EXPECT_EQ(OsdTextOnScreen(), row.text);
         EXPECT_EQ(WritesOn(row.target, mark).empty(), !row.changes);
         EXPECT_EQ(SlotsInUse(), MAX_TRACKED_WINDOWS);
     }

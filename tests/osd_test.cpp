@@ -370,6 +370,7 @@ TEST_F(OsdText, ShowsAtMost127Characters)
             for (size_t i = 0; i < length; ++i)
                 text += static_cast<wchar_t>(L'a' + i % 26);
             ShowOsd(editor, text.c_str());
+            sim::FinishPaint(OsdWindow());
             const std::vector<sim::PaintOp> &ops = sim::PaintOpsOf(OsdWindow());
             ASSERT_EQ(ops.size(), 2u);  // an empty text still gets its box
             EXPECT_EQ(ops[0].kind, sim::PaintOp::Fill);
@@ -453,6 +454,86 @@ TEST_F(OsdText, WindowNeverActivatesAndLetsTheMouseThrough)
         }
     }});
 }
+
+struct SecondShowRow {
+    const char *name;
+    std::function<void()> between;  // after the first show of "Opacity 95%" over the left window
+    bool overRight;                 // the second show is over the right window, else the left
+    const char *text;
+    bool reshaped, placed, invalidated, paintedAtOnce;
+};
+
+const SecondShowRow kSecondShowRows[] = {
+    {"SameTextSamePlace", [] {}, false, "Opacity 95%", false, false, false, false},
+    {"NewTextOfTheSameWidth", [] {}, false, "Opacity 90%", false, false, true, false},
+    {"WiderText", [] {}, false, kCantChange, true, true, true, true},
+    {"OverAnotherWindow", [] {}, true, "Opacity 95%", false, true, false, true},
+    {"NewTextOverAnotherWindow", [] {}, true, "Opacity 90%", false, true, true, true},
+    {"HiddenSince", [] { HideOsd(); }, false, "Opacity 95%", false, true, false, true},
+    {"TopmostWindowOpenedAbove",
+     [] {
+         sim::WindowSpec shape;
+         shape.exStyle = WS_EX_TOPMOST;
+         sim::CreateForeignWindow(shape);
+     },
+     false, "Opacity 95%", false, true, false, true},
+    {"HiddenTopmostWindowAbove",
+     [] {
+         sim::WindowSpec shape;
+         shape.exStyle = WS_EX_TOPMOST;
+         shape.hidden = true;
+         sim::CreateForeignWindow(shape);
+     },
+     false, "Opacity 95%", false, false, false, false},
+    {"MonitorScaleChanged", [] { sim::SetMonitorDpi(0, 144); }, false, "Opacity 95%", true, true, true, true},
+    {"RegionFailedBefore", [] {}, false, "Opacity 95%", true, false, true, false},
+};
+
+using OsdSecondShow = SimTableTest<SecondShowRow>;
+
+TEST_P(OsdSecondShow, DoesOnlyTheWorkOfWhatChanged)
+{
+    const SecondShowRow &row = GetParam();
+    HWND left = CreateWindowAt(kEditorRect);
+    HWND right = CreateWindowAt({1000, 100, 1800, 700});
+    std::wstring text(row.text, row.text + strlen(row.text));
+    RunScenario({[&] {
+        HWND osd = OsdWindow();
+        if (std::string(row.name) == "RegionFailedBefore")
+            sim::FailCall("CreateRoundRectRgn", ERROR_NOT_ENOUGH_MEMORY, 1);
+        ShowOsd(left, L"Opacity 95%");
+        row.between();
+        sim::ClearCallLog();
+        ShowOsd(row.overRight ? right : left, text.c_str());
+        EXPECT_EQ(sim::CountCalls("CreateRoundRectRgn") == 1 && sim::CountCalls("SetWindowRgn", osd) == 1,
+                  row.reshaped);
+        EXPECT_EQ(sim::CountCalls("SetWindowPos", osd), row.placed ? 1 : 0);
+        EXPECT_EQ(sim::CountCalls("InvalidateRect", osd), row.invalidated ? 1 : 0);
+        EXPECT_EQ(sim::CountCalls("UpdateWindow", osd), row.paintedAtOnce ? 1 : 0);
+        // A new text in place is left to the loop's WM_PAINT.
+        EXPECT_EQ(sim::Inspect(osd).invalid, row.invalidated && !row.paintedAtOnce);
+        EXPECT_EQ(OsdShowsSince(0), 1);  // the hide timer restarts on every show
+        EXPECT_EQ(sim::FindTimer(MainWindow(), TIMER_OSD_HIDE)->due, sim::Now() + 1100);
+
+        // Whatever was skipped, the box ends up shown, in place, on top, with the text.
+        EXPECT_EQ(OsdTextOnScreen(), text);
+        sim::WindowView view = sim::Inspect(osd);
+        EXPECT_TRUE(view.visible);
+        for (HWND above : sim::ZOrder()) {
+            if (above == osd)
+                break;
+            EXPECT_FALSE(sim::Inspect(above).visible);
+        }
+        RECT over = row.overRight ? RECT{1000, 100, 1800, 700} : kEditorRect;
+        EXPECT_EQ((view.rect.left + view.rect.right) / 2, (over.left + over.right) / 2);
+        ASSERT_TRUE(view.region.has_value());
+        EXPECT_EQ(view.region->right, view.rect.right - view.rect.left + 1);
+        EXPECT_EQ(view.region->bottom, view.rect.bottom - view.rect.top + 1);
+        EXPECT_EQ(sim::LiveRegions(), 1);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OsdSecondShow, ::testing::ValuesIn(kSecondShowRows), RowName());
 
 using OsdOnScreen = SimTest;
 
@@ -556,7 +637,7 @@ TEST_F(OsdOnScreen, ManyShowsLeaveNoGdiObjectsBehind)
                          sim::TurnWheel(kEditorCentre, i % 2 ? -120 : 120);
                  },
                  [&] {
-                     EXPECT_EQ(OsdTextsDrawn().size(), 101u);
+                     EXPECT_EQ(OsdShowsSince(0), 101);
                      EXPECT_EQ(sim::LiveBrushes(), 0);
                      EXPECT_EQ(sim::LiveRegions(), 1);
                      EXPECT_EQ(sim::LiveFonts(), 1);

@@ -480,6 +480,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 BOOL WINAPI DestroyWindow(HWND hwnd);
 BOOL WINAPI IsWindow(HWND hwnd);
 BOOL WINAPI IsWindowVisible(HWND hwnd);
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+HWND WINAPI GetWindow(HWND hwnd, UINT command);
 BOOL WINAPI ShowWindow(HWND hwnd, int command);
 DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 int WINAPI GetClassNameW(HWND hwnd, LPWSTR className, int maxCount);

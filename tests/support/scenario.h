@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/identifiers.h"
 #include "simwin/simwin.h"
 
 // Every test starts from a fresh desktop; the program's globals are fresh because CTest runs each
@@ -61,6 +62,16 @@ inline std::vector<std::wstring> OsdTextsDrawn(size_t from = 0)
     return texts;
 }
 
+// Shows of the OSD from call log index `from` on: each arms its hide timer anew.
+inline int OsdShowsSince(size_t from)
+{
+    int shows = 0;
+    const std::vector<sim::Call> &log = sim::CallLog();
+    for (size_t i = from; i < log.size(); ++i)
+        shows += log[i].name == "SetTimer" && !log[i].args.empty() && log[i].args[0] == static_cast<long long>(TIMER_OSD_HIDE);
+    return shows;
+}
+
 // The text of the OSD's latest paint, or empty when it never painted.
 inline std::wstring LastOsdText()
 {
@@ -72,4 +83,12 @@ inline std::wstring LastOsdText()
             return op.text;
     }
     return L"";
+}
+
+// What the OSD shows once the paint it may still wait for is done, as the program's loop does it
+// when idle; for commands called outside that loop.
+inline std::wstring OsdTextOnScreen()
+{
+    sim::FinishPaint(OsdWindow());
+    return LastOsdText();
 }
