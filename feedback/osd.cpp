@@ -21,7 +21,7 @@ static wchar_t s_osdText[128];                  // text on display, always termi
 static HMODULE s_shcore;                        // null before Windows 8.1
 static GetDpiForMonitorFn s_getDpiForMonitor;  // shcore's, null where missing
 static int s_fontDpi;                           // dpi the OSD font was made for
-static int s_textWidth;                         // of the text on display, in the OSD font
+static int s_textWidth = -1;                    // of the text on display in the OSD font; -1 unmeasured
 static SIZE s_shapeSize;                        // of the box the region was made for
 static int s_shapeCorner;
 
@@ -82,7 +82,7 @@ static int MeasureOsdText()
     RECT extent = {0, 0, 0, 0};
     HDC dc = GetDC(g_osdWindow);
     if (!dc)
-        return 0;
+        return -1;
     HGDIOBJ previous = SelectObject(dc, g_osdFont);
     DrawTextW(dc, s_osdText, -1, &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
@@ -163,10 +163,13 @@ static bool ShapeOsd(int w, int h, int corner)
     if (w == s_shapeSize.cx && h == s_shapeSize.cy && corner == s_shapeCorner)
         return false;
     HRGN region = CreateRoundRectRgn(0, 0, w + 1, h + 1, corner, corner);
+    // A region taken is the system's, which frees the one it replaces; one refused is still ours.
     // Without a region the box is a plain rectangle of its own size; the next show tries again.
-    SetWindowRgn(g_osdWindow, region, FALSE);
-    s_shapeSize.cx = region ? w : 0;
-    s_shapeSize.cy = region ? h : 0;
+    bool taken = SetWindowRgn(g_osdWindow, region, FALSE) != 0;
+    if (region && !taken)
+        DeleteObject(region);
+    s_shapeSize.cx = region && taken ? w : 0;
+    s_shapeSize.cy = region && taken ? h : 0;
     s_shapeCorner = corner;
     return true;
 }
@@ -183,15 +186,23 @@ static bool IsOsdOnTop()
     return above == NULL;
 }
 
-// Moves, sizes, shows and raises the box only when it is not already shown there on top, so
-// that it also comes back above ghost windows made topmost since. True when it was placed.
+// The shown box back at the top of the topmost band when anything shown went above it since, such
+// as a window that ghost mode made topmost: its z-order alone, never its place.
+void RaiseOsdIfCovered()
+{
+    if (IsWindowVisible(g_osdWindow) && !IsOsdOnTop())
+        SetWindowPos(g_osdWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// Moves, sizes and shows the box at the top of the topmost band, unless it is shown there
+// already. True when it was placed.
 static bool PlaceOsd(POINT at, int w, int h)
 {
     RECT now;
     bool there = IsWindowVisible(g_osdWindow) && GetWindowRect(g_osdWindow, &now) &&
                  now.left == at.x && now.top == at.y && now.right - now.left == w &&
                  now.bottom - now.top == h;
-    if (there && IsOsdOnTop())
+    if (there)
         return false;
     SetWindowPos(g_osdWindow, HWND_TOPMOST, at.x, at.y, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     return true;
@@ -212,13 +223,15 @@ void ShowOsd(HWND window, const wchar_t *text)
     RECT work = GetWorkArea(monitor);
     int dpi = GetMonitorDpi(monitor);
     bool newFont = UseFontForDpi(dpi);
-    if (newText || newFont)
+    if (newText || newFont || s_textWidth < 0)
         s_textWidth = MeasureOsdText();
     int w = FitBoxWidth(dpi, work), h = ScaleForDpi(BOX_HEIGHT, dpi);
     POINT at = overWindow ? PlaceOverWindow(rect, work, w, h) : PlaceBelowCursor(cursor, w, dpi);
 
     bool newShape = ShapeOsd(w, h, ScaleForDpi(CORNER, dpi));
     bool placed = PlaceOsd(at, w, h);
+    if (!placed)
+        RaiseOsdIfCovered();
     if (newText || newFont || newShape)
         InvalidateRect(g_osdWindow, NULL, TRUE);
     // A box just shown, moved or resized is painted at once, so it never shows old pixels; a new

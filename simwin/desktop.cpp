@@ -177,7 +177,7 @@ void FailCall(const std::string &name, DWORD error, int times)
     static const char *const honoured[] = {
         "CreateMutexW", "RegisterClassExW", "CreateWindowExW", "RegisterWindowMessageW", "PostMessageW", "SetTimer",
         "GetCursorPos", "GetMonitorInfoW", "GetDpiForMonitor", "SetWindowsHookExW", "RegisterHotKey", "GetDC", "CreateFontW",
-        "CreateSolidBrush", "CreateRoundRectRgn", "CreatePopupMenu", "MessageBoxW", "Shell_NotifyIconW",
+        "CreateSolidBrush", "CreateRoundRectRgn", "SetWindowRgn", "CreatePopupMenu", "MessageBoxW", "Shell_NotifyIconW",
         "GetClassNameW", "RegGetValueW", "RegOpenKeyExW", "RegCreateKeyExW", "RegSetValueExW", "RegDeleteValueW"};
     bool known = false;
     for (const char *h : honoured) known = known || name == h;

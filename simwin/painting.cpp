@@ -210,6 +210,11 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT *update, HRGN region, UINT flags)
 int WINAPI SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
 {
     Log("SetWindowRgn", hwnd, {region, redraw});
+    DWORD error;
+    if (Injected("SetWindowRgn", &error)) {
+        Fail(error);
+        return 0;
+    }
     WindowRec *w = Find(hwnd);
     if (!w) {
         Fail(ERROR_INVALID_WINDOW_HANDLE);

@@ -455,59 +455,99 @@ TEST_F(OsdText, WindowNeverActivatesAndLetsTheMouseThrough)
     }});
 }
 
+enum class Over { Left, Right, OtherMonitor };  // the right window on the primary; the other at 144 dpi
+
 struct SecondShowRow {
     const char *name;
     std::function<void()> between;  // after the first show of "Opacity 95%" over the left window
-    bool overRight;                 // the second show is over the right window, else the left
-    const char *text;
-    bool reshaped, placed, invalidated, paintedAtOnce;
+    Over over;                      // where the second show is
+    int dpi;                        // of the monitor it is on then
+    const wchar_t *text;
+    bool reshaped, moved, raised, invalidated, paintedAtOnce;
 };
 
+HWND CreateTopmostWindow(bool hidden)
+{
+    sim::WindowSpec shape;
+    shape.exStyle = WS_EX_TOPMOST;
+    shape.hidden = hidden;
+    return sim::CreateForeignWindow(shape);
+}
+
 const SecondShowRow kSecondShowRows[] = {
-    {"SameTextSamePlace", [] {}, false, "Opacity 95%", false, false, false, false},
-    {"NewTextOfTheSameWidth", [] {}, false, "Opacity 90%", false, false, true, false},
-    {"WiderText", [] {}, false, kCantChange, true, true, true, true},
-    {"OverAnotherWindow", [] {}, true, "Opacity 95%", false, true, false, true},
-    {"NewTextOverAnotherWindow", [] {}, true, "Opacity 90%", false, true, true, true},
-    {"HiddenSince", [] { HideOsd(); }, false, "Opacity 95%", false, true, false, true},
-    {"TopmostWindowOpenedAbove",
+    {"SameTextSamePlace", [] {}, Over::Left, 96, L"Opacity 95%", false, false, false, false, false},
+    {"NewTextOfTheSameWidth", [] {}, Over::Left, 96, L"Opacity 90%", false, false, false, true, false},
+    {"WiderText", [] {}, Over::Left, 96, kCantChange, true, true, false, true, true},
+    {"OverAnotherWindow", [] {}, Over::Right, 96, L"Opacity 95%", false, true, false, false, true},
+    {"NewTextOverAnotherWindow", [] {}, Over::Right, 96, L"Opacity 90%", false, true, false, true, true},
+    {"OnAnotherMonitorAtAnotherScale", [] {}, Over::OtherMonitor, 144, L"Opacity 95%", true, true, false, true, true},
+    {"ScaleOfItsMonitorChanged", [] { sim::SetMonitorDpi(0, 144); }, Over::Left, 144, L"Opacity 95%", true, true, false,
+     true, true},
+    {"HiddenSince", [] { HideOsd(); }, Over::Left, 96, L"Opacity 95%", false, true, false, false, true},
+    {"HiddenSinceNewText", [] { HideOsd(); }, Over::Left, 96, L"Opacity 90%", false, true, false, true, true},
+    {"TopmostWindowOpenedAbove", [] { CreateTopmostWindow(false); }, Over::Left, 96, L"Opacity 95%", false, false, true,
+     false, false},
+    {"HiddenTopmostWindowAbove", [] { CreateTopmostWindow(true); }, Over::Left, 96, L"Opacity 95%", false, false, false,
+     false, false},
+    // Raising the box again is no move: the next show finds it in place.
+    {"RaisedAgainSince",
      [] {
-         sim::WindowSpec shape;
-         shape.exStyle = WS_EX_TOPMOST;
-         sim::CreateForeignWindow(shape);
+         CreateTopmostWindow(false);
+         RaiseOsdIfCovered();
+         EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
      },
-     false, "Opacity 95%", false, true, false, true},
-    {"HiddenTopmostWindowAbove",
+     Over::Left, 96, L"Opacity 95%", false, false, false, false, false},
+    {"RaisedWhileHidden",
      [] {
-         sim::WindowSpec shape;
-         shape.exStyle = WS_EX_TOPMOST;
-         shape.hidden = true;
-         sim::CreateForeignWindow(shape);
+         HideOsd();
+         CreateTopmostWindow(false);
+         RaiseOsdIfCovered();
+         EXPECT_FALSE(sim::Inspect(OsdWindow()).visible);
      },
-     false, "Opacity 95%", false, false, false, false},
-    {"MonitorScaleChanged", [] { sim::SetMonitorDpi(0, 144); }, false, "Opacity 95%", true, true, true, true},
-    {"RegionFailedBefore", [] {}, false, "Opacity 95%", true, false, true, false},
+     Over::Left, 96, L"Opacity 95%", false, true, false, false, true},
+    {"RegionFailedBefore", [] {}, Over::Left, 96, L"Opacity 95%", true, false, false, true, false},
+    {"RegionRefusedBefore", [] {}, Over::Left, 96, L"Opacity 95%", true, false, false, true, false},
 };
 
 using OsdSecondShow = SimTableTest<SecondShowRow>;
 
+// SetWindowPos calls on the box that move, size or show it, and those that only raise it.
+int BoxPlacements(HWND osd, bool moving)
+{
+    int found = 0;
+    for (const sim::Call &call : sim::CallLog()) {
+        if (call.name == "SetWindowPos" && call.hwnd == osd)
+            found += ((call.args.at(5) & (SWP_NOMOVE | SWP_NOSIZE)) == 0) == moving;
+    }
+    return found;
+}
+
 TEST_P(OsdSecondShow, DoesOnlyTheWorkOfWhatChanged)
 {
     const SecondShowRow &row = GetParam();
-    HWND left = CreateWindowAt(kEditorRect);
-    HWND right = CreateWindowAt({1000, 100, 1800, 700});
-    std::wstring text(row.text, row.text + strlen(row.text));
+    const RECT rects[] = {kEditorRect, {1000, 100, 1800, 700}, {2200, 100, 3000, 700}};
+    sim::SetMonitors({kPrimary, kRightOfPrimary});
+    sim::SetMonitorDpi(1, 144);
+    HWND windows[3];
+    for (int i = 0; i < 3; ++i)
+        windows[i] = CreateWindowAt(rects[i]);
+    const int at = static_cast<int>(row.over);
+    std::wstring text = row.text;
     RunScenario({[&] {
         HWND osd = OsdWindow();
         if (std::string(row.name) == "RegionFailedBefore")
             sim::FailCall("CreateRoundRectRgn", ERROR_NOT_ENOUGH_MEMORY, 1);
-        ShowOsd(left, L"Opacity 95%");
+        if (std::string(row.name) == "RegionRefusedBefore")
+            sim::FailCall("SetWindowRgn", ERROR_INVALID_HANDLE, 1);
+        ShowOsd(windows[0], L"Opacity 95%");
+        sim::FinishPaint(osd);
         row.between();
         sim::ClearCallLog();
-        ShowOsd(row.overRight ? right : left, text.c_str());
-        EXPECT_EQ(sim::CountCalls("CreateRoundRectRgn") == 1 && sim::CountCalls("SetWindowRgn", osd) == 1,
-                  row.reshaped);
-        EXPECT_EQ(sim::CountCalls("SetWindowPos", osd), row.placed ? 1 : 0);
+        ShowOsd(windows[at], text.c_str());
+        EXPECT_EQ(sim::CountCalls("CreateRoundRectRgn"), row.reshaped ? 1 : 0);
+        EXPECT_EQ(sim::CountCalls("SetWindowRgn", osd), row.reshaped ? 1 : 0);
+        EXPECT_EQ(BoxPlacements(osd, true), row.moved ? 1 : 0);
+        EXPECT_EQ(BoxPlacements(osd, false), row.raised ? 1 : 0);
         EXPECT_EQ(sim::CountCalls("InvalidateRect", osd), row.invalidated ? 1 : 0);
         EXPECT_EQ(sim::CountCalls("UpdateWindow", osd), row.paintedAtOnce ? 1 : 0);
         // A new text in place is left to the loop's WM_PAINT.
@@ -524,12 +564,14 @@ TEST_P(OsdSecondShow, DoesOnlyTheWorkOfWhatChanged)
                 break;
             EXPECT_FALSE(sim::Inspect(above).visible);
         }
-        RECT over = row.overRight ? RECT{1000, 100, 1800, 700} : kEditorRect;
-        EXPECT_EQ((view.rect.left + view.rect.right) / 2, (over.left + over.right) / 2);
+        EXPECT_EQ((view.rect.left + view.rect.right) / 2, (rects[at].left + rects[at].right) / 2);
         ASSERT_TRUE(view.region.has_value());
         EXPECT_EQ(view.region->right, view.rect.right - view.rect.left + 1);
         EXPECT_EQ(view.region->bottom, view.rect.bottom - view.rect.top + 1);
+        EXPECT_EQ(view.region->ellipseWidth, ScaleForDpi(12, row.dpi));
+        EXPECT_EQ(view.rect.bottom - view.rect.top, ScaleForDpi(46, row.dpi));
         EXPECT_EQ(sim::LiveRegions(), 1);
+        EXPECT_EQ(sim::LiveFonts(), 1);
     }});
 }
 
@@ -645,6 +687,39 @@ TEST_F(OsdOnScreen, ManyShowsLeaveNoGdiObjectsBehind)
                      EXPECT_EQ(sim::Inspect(OsdWindow()).paintMismatches, 0);
                      EXPECT_EQ(sim::Inspect(editor).alpha, 242);  // the last notch went down to 95 again
                  }});
+}
+
+// Texts, monitors and scales that change from show to show make the box a new region and font,
+// and the ones replaced are freed.
+TEST_F(OsdOnScreen, ChangingWidthsAndScalesLeaveNoGdiObjectsBehind)
+{
+    sim::SetMonitors({kPrimary, kRightOfPrimary});
+    const HWND windows[2] = {CreateWindowAt(kEditorRect), CreateWindowAt({2200, 100, 3000, 700})};
+    const int scales[] = {120, 144, 192, 96};
+    RunScenario({[&] {
+        HWND osd = OsdWindow();
+        for (int i = 0; i < 120; ++i) {
+            SCOPED_TRACE(i);
+            if (i % 10 == 0)
+                sim::SetMonitorDpi(1, scales[i / 10 % 4]);
+            if (i % 5 == 4)
+                HideOsd();
+            std::wstring text = L"Opacity " + std::wstring(i % 7 * 5, L'm');
+            ShowOsd(windows[i / 3 % 2], text.c_str());
+            sim::FinishPaint(osd);
+            sim::WindowView view = sim::Inspect(osd);
+            ASSERT_TRUE(view.region.has_value());
+            EXPECT_EQ(view.region->right, view.rect.right - view.rect.left + 1);
+            EXPECT_EQ(LastOsdText(), text);
+            EXPECT_EQ(sim::LiveRegions(), 1);
+            EXPECT_EQ(sim::LiveFonts(), 1);
+            EXPECT_EQ(sim::LiveBrushes(), 0);
+            EXPECT_EQ(sim::LiveDCs(), 0);
+        }
+        EXPECT_GE(sim::CountCalls("CreateRoundRectRgn"), 60);  // the box did change its size
+        EXPECT_GE(sim::FontsCreated().size(), 30u);
+    }});
+    EXPECT_EQ(sim::LiveFonts(), 0);
 }
 
 }  // namespace
