@@ -186,12 +186,18 @@ static bool IsOsdOnTop()
     return above == NULL;
 }
 
-// The shown box back at the top of the topmost band when anything shown went above it since, such
-// as a window that ghost mode made topmost: its z-order alone, never its place.
+// Back at the top of the topmost band when anything shown went above the box since, such as a
+// window that ghost mode made topmost: its z-order alone, never its place.
+static void RaiseShownOsdIfCovered()
+{
+    if (!IsOsdOnTop())
+        SetWindowPos(g_osdWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void RaiseOsdIfCovered()
 {
-    if (IsWindowVisible(g_osdWindow) && !IsOsdOnTop())
-        SetWindowPos(g_osdWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (IsWindowVisible(g_osdWindow))
+        RaiseShownOsdIfCovered();
 }
 
 // Moves, sizes and shows the box at the top of the topmost band, unless it is shown there
@@ -231,7 +237,7 @@ void ShowOsd(HWND window, const wchar_t *text)
     bool newShape = ShapeOsd(w, h, ScaleForDpi(CORNER, dpi));
     bool placed = PlaceOsd(at, w, h);
     if (!placed)
-        RaiseOsdIfCovered();
+        RaiseShownOsdIfCovered();
     if (newText || newFont || newShape)
         InvalidateRect(g_osdWindow, NULL, TRUE);
     // A box just shown, moved or resized is painted at once, so it never shows old pixels; a new
