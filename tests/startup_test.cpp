@@ -105,37 +105,47 @@ CallTest HotkeyId(HWND main, int id) { return Both(OnWindow(main), ArgsBegin({id
 
 using Startup = SimTest;
 
-TEST_F(Startup, RunsItsStepsInTheFixedOrder)
+// Each step comes after what it needs; steps that need nothing of each other may come in any order.
+TEST_F(Startup, EachStepComesAfterWhatItNeeds)
 {
     RunScenario({[] {
         HWND main = MainWindow(), osd = OsdWindow();
-        EXPECT_TRUE(CallsInOrder({
-            {"CreateMutexW", Both(ArgsBegin({TRUE}), FirstText(kMutexName))},
-            {"GetLastError"},
-            {"GetModuleHandleW", FirstText(L"user32.dll")},
-            {"GetProcAddress", FirstText(L"SetProcessDpiAwarenessContext")},
-            {"SetProcessDpiAwarenessContext"},
-            {"GetDC", OnWindow(nullptr)},
-            {"GetDeviceCaps", [](const sim::Call &c) { return c.args.size() > 1 && c.args[1] == LOGPIXELSY; }},
-            {"ReleaseDC", OnWindow(nullptr)},
-            {"CreateFontW"},
-            {"RegisterClassExW", FirstText(L"HalvaneMain")},
-            {"RegisterClassExW", FirstText(L"HalvaneOSD")},
-            {"CreateWindowExW", FirstText(L"HalvaneMain")},
-            {"CreateWindowExW", FirstText(L"HalvaneOSD")},
-            {"SetLayeredWindowAttributes", OnWindow(osd)},
-            {"RegisterWindowMessageW", FirstText(L"TaskbarCreated")},
-            {"Shell_NotifyIconW", Both(OnWindow(main), ArgsBegin({NIM_ADD}))},
-            {"RegisterHotKey", HotkeyId(main, 1)},
-            {"RegisterHotKey", HotkeyId(main, 2)},
-            {"RegisterHotKey", HotkeyId(main, 3)},
-            {"RegisterHotKey", HotkeyId(main, 4)},
-            {"SetWindowsHookExW", ArgsBegin({WH_MOUSE_LL})},
-            {"SetTimer", Both(OnWindow(main), ArgsBegin({TIMER_SWEEP, 5000, 0}))},
-            {"RegGetValueW"},                                       // the first-run flag
-            {"Shell_NotifyIconW", ArgsBegin({NIM_MODIFY})},         // the welcome balloon
-            {"GetMessageW", Both(OnWindow(nullptr), ArgsBegin({0, 0}))},
-        }));
+        const ExpectedCall dpiRead{"GetDeviceCaps", [](const sim::Call &c) { return c.args.size() > 1 && c.args[1] == LOGPIXELSY; }};
+        const ExpectedCall iconAdded{"Shell_NotifyIconW", Both(OnWindow(main), ArgsBegin({NIM_ADD}))};
+        const ExpectedCall balloon{"Shell_NotifyIconW", ArgsBegin({NIM_MODIFY})};  // the welcome balloon
+        const ExpectedCall loop{"GetMessageW", Both(OnWindow(nullptr), ArgsBegin({0, 0}))};
+        std::vector<ExpectedCall> hotkeys;
+        for (int id : {HOTKEY_MORE_TRANSPARENT, HOTKEY_MORE_SOLID, HOTKEY_FULLY_SOLID, HOTKEY_GHOST})
+            hotkeys.push_back({"RegisterHotKey", HotkeyId(main, id)});
+        struct Order {
+            const char *why;
+            ExpectedCall first, then;
+        };
+        std::vector<Order> orders = {
+            {"the screen's dc given back once read", dpiRead, {"ReleaseDC", OnWindow(nullptr)}},
+            {"the font's height comes from the dpi", dpiRead, {"CreateFontW"}},
+            {"the main class before its window", {"RegisterClassExW", FirstText(L"HalvaneMain")},
+             {"CreateWindowExW", FirstText(L"HalvaneMain")}},
+            {"the OSD's class before its window", {"RegisterClassExW", FirstText(L"HalvaneOSD")},
+             {"CreateWindowExW", FirstText(L"HalvaneOSD")}},
+            {"a taskbar restart after the icon is added is not missed",
+             {"RegisterWindowMessageW", FirstText(L"TaskbarCreated")}, iconAdded},
+            {"the balloon is the icon's", iconAdded, balloon},
+            {"the balloon follows the first-run flag", {"RegGetValueW"}, balloon},
+            {"the wheel hook before the first message", {"SetWindowsHookExW", ArgsBegin({WH_MOUSE_LL})}, loop},
+            {"the sweep before the first message", {"SetTimer", Both(OnWindow(main), ArgsBegin({TIMER_SWEEP, 5000, 0}))},
+             loop},
+            {"the OSD's alpha before the first message", {"SetLayeredWindowAttributes", OnWindow(osd)}, loop},
+            {"the balloon before the first message", balloon, loop},
+        };
+        for (const ExpectedCall &hotkey : hotkeys)
+            orders.push_back({"the balloon says whether every hotkey was taken", hotkey, balloon});
+        for (const Order &order : orders) {
+            SCOPED_TRACE(order.why);
+            EXPECT_TRUE(CalledBefore(order.first, order.then));
+        }
+        // One copy per session: the mutex comes before anything else touches the desktop.
+        EXPECT_EQ(FindCallWhere("CreateMutexW", Both(ArgsBegin({TRUE}), FirstText(kMutexName))), 0);
         // The last error is read before any other call can change it.
         EXPECT_EQ(sim::FindCall("GetLastError"), sim::FindCall("CreateMutexW") + 1);
         const std::pair<const char *, int> once[] = {
@@ -186,7 +196,8 @@ TEST_F(Startup, CreatesTheOsdWindowHiddenAndSetsItsAlphaRightAway)
         ASSERT_GE(at, 0);
         const sim::Call &create = sim::CallLog()[at];
         EXPECT_EQ(create.texts, (std::vector<std::wstring>{L"HalvaneOSD", L""}));
-        EXPECT_EQ(create.args, (std::vector<long long>{0x80800A8, static_cast<long long>(WS_POPUP), 0, 0, 10, 10, 0, 0,
+        const long long exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE;
+        EXPECT_EQ(create.args, (std::vector<long long>{exStyle, static_cast<long long>(WS_POPUP), 0, 0, 10, 10, 0, 0,
                                                        Arg(sim::ProgramInstance())}));
         // Its creation messages go to the default procedure; the next call of the program sets the alpha.
         int next = NextCallOtherThan(at, "DefWindowProcW");
@@ -552,16 +563,21 @@ TEST_F(Shutdown, CloseFromAnotherProgramPutsWindowsBackAndGivesEverythingBack)
     // Every window is back before anything else is given back.
     EXPECT_LT(FindCallWhere("RedrawWindow", OnWindow(w.seeThrough), close), unhook);
     EXPECT_LT(FindCallWhere("RedrawWindow", OnWindow(w.ghost), close), unhook);
-    EXPECT_TRUE(CallsInOrder({{"UnregisterHotKey", HotkeyId(main, 1)},
-                              {"UnregisterHotKey", HotkeyId(main, 2)},
-                              {"UnregisterHotKey", HotkeyId(main, 3)},
-                              {"UnregisterHotKey", HotkeyId(main, 4)},
-                              {"Shell_NotifyIconW", Both(OnWindow(main), ArgsBegin({NIM_DELETE}))},
-                              {"PostQuitMessage", ArgsBegin({0})},
-                              {"DeleteObject", ArgsBegin({Arg(font)})},
-                              {"ReleaseMutex"},
-                              {"CloseHandle"}},
-                             unhook));
+    // Given back after the close, in any order: the hotkeys, the icon; then the loop ends.
+    for (int id : {HOTKEY_MORE_TRANSPARENT, HOTKEY_MORE_SOLID, HOTKEY_FULLY_SOLID, HOTKEY_GHOST}) {
+        SCOPED_TRACE(id);
+        EXPECT_GT(FindCallWhere("UnregisterHotKey", HotkeyId(main, id), close), close);
+    }
+    EXPECT_GT(FindCallWhere("Shell_NotifyIconW", Both(OnWindow(main), ArgsBegin({NIM_DELETE})), close), close);
+    EXPECT_GT(FindCallWhere("PostQuitMessage", ArgsBegin({0}), close), close);
+    // The font and the mutex go once the loop has ended, when no paint can come and every window
+    // is back for a new copy; the mutex is released before its handle is closed.
+    int lastMessage = static_cast<int>(sim::CallLog().size()) - 1;
+    while (lastMessage >= 0 && sim::CallLog()[lastMessage].name != "GetMessageW")
+        --lastMessage;
+    EXPECT_GT(FindCallWhere("DeleteObject", ArgsBegin({Arg(font)})), lastMessage);
+    EXPECT_GT(FindCallWhere("ReleaseMutex"), lastMessage);
+    EXPECT_GT(FindCallWhere("CloseHandle"), FindCallWhere("ReleaseMutex"));
     EXPECT_EQ(sim::CountCalls("UnhookWindowsHookEx"), 1);
     EXPECT_EQ(sim::CountCalls("UnregisterHotKey"), 4);
     EXPECT_EQ(sim::TrayIconCount(), 0);

@@ -73,6 +73,16 @@ inline ::testing::AssertionResult CallsInOrder(const std::vector<ExpectedCall> &
     return ::testing::AssertionSuccess();
 }
 
+// The first call that matches `first` comes before the first that matches `then`, both made.
+inline ::testing::AssertionResult CalledBefore(const ExpectedCall &first, const ExpectedCall &then)
+{
+    int a = FindCallWhere(first.name, first.matches), b = FindCallWhere(then.name, then.matches);
+    if (a >= 0 && b >= 0 && a < b)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << first.name << " at " << a << ", " << then.name << " at " << b
+                                         << "\ncall log:\n" << sim::DumpCallLog();
+}
+
 // The names of the calls from `from` on.
 inline std::vector<std::string> CallNamesFrom(int from)
 {
