@@ -122,34 +122,69 @@ static void PutBackAndShow(HWND target, TrackedWindow *slot)
         ShowOsd(target, TEXT_NOT_RESPONDING);
 }
 
-void StepOpacity(HWND target, int deltaPercent)
+// Between the floor and 100; 100 also for anything above it.
+static int SteppedPercent(int percent, int deltaPercent)
+{
+    // Wide arithmetic: a wheel delta of 32767 is 1365 percent in one step.
+    long long wanted = (long long)percent + deltaPercent;
+    if (wanted < MIN_OPACITY_PERCENT)
+        return MIN_OPACITY_PERCENT;
+    return wanted < 100 ? (int)wanted : 100;
+}
+
+// A put-back in the middle of a series is made, as the steps one by one would make it.
+static TrackedWindow *PutBackAndTakeAgain(HWND target, TrackedWindow *slot)
+{
+    const wchar_t *errorText = TEXT_NOT_RESPONDING;
+    TrackedWindow *again = RestoreTrackedWindow(slot) ? AcquireTrackedWindow(target, &errorText) : NULL;
+    if (!again)
+        ShowOsd(target, errorText);
+    return again;
+}
+
+void StepOpacitySeries(HWND target, const int *deltaPercents, int count)
 {
     TrackedWindow *slot = TakeTargetSlot(target);
     if (!slot)
         return;
 
-    // Wide arithmetic: a wheel delta of 32767 is 1365 percent in one step.
-    long long wanted = (long long)slot->opacityPercent + deltaPercent;
-    if (wanted < MIN_OPACITY_PERCENT)
-        wanted = MIN_OPACITY_PERCENT;
-    if (wanted >= 100) {
-        wanted = 100;
-        if (!slot->ghost) {
-            slot->opacityPercent = 100;
+    // A window that is not a ghost goes back at 100, and the steps after that start from its own
+    // percent again; a ghost stays one at 100.
+    int percent = slot->opacityPercent;
+    for (int i = 0; i < count; ++i) {
+        percent = SteppedPercent(percent, deltaPercents[i]);
+        if (percent < 100 || slot->ghost)
+            continue;
+        slot->opacityPercent = 100;
+        if (i == count - 1) {
             PutBackAndShow(target, slot);
             return;
         }
+        slot = PutBackAndTakeAgain(target, slot);
+        if (!slot)
+            return;
+        percent = slot->opacityPercent;
     }
-    slot->opacityPercent = (int)wanted;
+    slot->opacityPercent = percent;
 
     bool written = ApplyOpacity(slot);
     if (PutBackIfAsked(slot))
         return;
     if (!ChangeTookEffect(slot, written)) {
-        ShowOsd(target, TEXT_CANT_CHANGE);
+        // One by one, each step after a refused one starts from the captured state again: the
+        // last step alone decides what the window and the OSD end with.
+        if (count > 1)
+            StepOpacitySeries(target, deltaPercents + count - 1, 1);
+        else
+            ShowOsd(target, TEXT_CANT_CHANGE);
         return;
     }
     ShowOpacity(target, slot->opacityPercent, slot->ghost);
+}
+
+void StepOpacity(HWND target, int deltaPercent)
+{
+    StepOpacitySeries(target, &deltaPercent, 1);
 }
 
 void ResetToSolid(HWND target)

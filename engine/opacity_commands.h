@@ -5,5 +5,6 @@
 bool IsEligibleTarget(HWND hwnd);
 bool ApplyOpacity(TrackedWindow *slot);
 void StepOpacity(HWND target, int deltaPercent);
+void StepOpacitySeries(HWND target, const int *deltaPercents, int count);
 void ResetToSolid(HWND target);
 void ToggleGhostMode(HWND target);

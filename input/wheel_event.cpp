@@ -3,10 +3,12 @@
 #include "app/identifiers.h"
 #include "app/process_values.h"
 #include "engine/opacity_commands.h"
+#include "engine/window_calls.h"
 #include "input/input.h"
 
 static const int WHEEL_NOTCH = 120;
 static const int PERCENT_PER_NOTCH = 5;
+static const int MAX_STEPS_PER_BATCH = 64;
 
 // What is left of the turns below a whole notch, for the window they were aimed at.
 struct WheelRemainder {
@@ -52,10 +54,34 @@ static int TakeWholeNotches(HWND target, int delta)
     return notches;
 }
 
+// The request at the head of the queue, taken out when it is one for the same window: anything
+// else, a hotkey or a request for another window, ends the batch and stays where it is.
+static bool TakeNextRequestFor(HWND target, LPARAM *lParam)
+{
+    MSG next = {};
+    // Sent messages are handled inside PeekMessageW; requests among them are posted again and so
+    // come after this batch, as for any call that waits.
+    ++g_callsWaiting;
+    bool same = PeekMessageW(&next, NULL, 0, 0, PM_NOREMOVE) && next.hwnd == g_mainWindow &&
+                next.message == WM_WHEEL_REQUEST && (HWND)next.wParam == target &&
+                PeekMessageW(&next, g_mainWindow, WM_WHEEL_REQUEST, WM_WHEEL_REQUEST, PM_REMOVE);
+    --g_callsWaiting;
+    *lParam = next.lParam;
+    return same;
+}
+
+// Turns queue faster than a window can be changed: those for one window that wait behind this one
+// are taken together, and the window is written and the OSD shown once, for the last of them.
 void HandleWheelRequest(HWND target, LPARAM lParam)
 {
-    int notches = TakeWholeNotches(target, (short)LOWORD(lParam));
+    int steps[MAX_STEPS_PER_BATCH];
+    int count = 0;
+    do {
+        int notches = TakeWholeNotches(target, (short)LOWORD(lParam));
+        if (notches != 0)
+            steps[count++] = PERCENT_PER_NOTCH * notches;
+    } while (count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam));
     // A part of a notch is swallowed by the hook all the same and shows nothing.
-    if (notches != 0)
-        StepOpacity(target, PERCENT_PER_NOTCH * notches);
+    if (count > 0)
+        StepOpacitySeries(target, steps, count);
 }

@@ -294,6 +294,8 @@ bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPid);
 LRESULT Deliver(const MSG &msg);
 LRESULT DefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool FetchReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax);
+bool NextReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);  // no waiting, no clock
+void PlaySentInside(const std::string &call);  // the inside-wait actions named for exactly this call
 void PlayNextAction(const char *where);
 bool RunModalLoop(const std::function<bool()> &open, const char *where);
 void Invalidate(WindowRec &w, bool erase);

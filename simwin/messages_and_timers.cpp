@@ -102,45 +102,54 @@ static TimerRec *DueTimer()
     return best;
 }
 
+// Posted messages in order, then the quit, then paint, then due timers. Taking a paint message
+// leaves the window invalid (only painting validates it); taking a timer starts its next period.
+bool NextReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax, bool remove)
+{
+    msg = MSG{};
+    msg.time = static_cast<DWORD>(D().now);
+    msg.pt = D().cursor;
+    auto &q = D().posted;
+    for (auto it = q.begin(); it != q.end(); ++it) {
+        if (Matches(*it, filter, filterMin, filterMax)) {
+            msg.hwnd = it->hwnd;
+            msg.message = it->message;
+            msg.wParam = it->wParam;
+            msg.lParam = it->lParam;
+            if (remove) q.erase(it);
+            return true;
+        }
+    }
+    if (D().quitPending) {
+        if (remove) D().quitPending = false;
+        msg.message = WM_QUIT;
+        msg.wParam = static_cast<WPARAM>(D().quitCode);
+        return true;
+    }
+    for (auto &entry : D().windows) {
+        WindowRec &w = entry.second;
+        if (w.alive && w.proc && w.invalid && IsVisible(w) && (!filter || RootOf(w.handle) == filter) &&
+            Matches(MSG{w.handle, WM_PAINT, 0, 0, 0, {}}, filter, filterMin, filterMax)) {
+            msg.hwnd = w.handle;
+            msg.message = WM_PAINT;
+            return true;
+        }
+    }
+    if (TimerRec *t = DueTimer(); t && Matches(MSG{t->hwnd, WM_TIMER, 0, 0, 0, {}}, filter, filterMin, filterMax)) {
+        msg.hwnd = t->hwnd;
+        msg.message = WM_TIMER;
+        msg.wParam = t->id;
+        msg.lParam = reinterpret_cast<LPARAM>(t->proc);
+        if (remove) t->due = D().now + t->elapse;
+        return true;
+    }
+    return false;
+}
+
 bool FetchReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax)
 {
     for (;;) {
-        msg = MSG{};
-        msg.time = static_cast<DWORD>(D().now);
-        msg.pt = D().cursor;
-        auto &q = D().posted;
-        for (auto it = q.begin(); it != q.end(); ++it) {
-            if (Matches(*it, filter, filterMin, filterMax)) {
-                msg.hwnd = it->hwnd;
-                msg.message = it->message;
-                msg.wParam = it->wParam;
-                msg.lParam = it->lParam;
-                q.erase(it);
-                return true;
-            }
-        }
-        if (D().quitPending) {
-            D().quitPending = false;
-            msg.message = WM_QUIT;
-            msg.wParam = static_cast<WPARAM>(D().quitCode);
-            return true;
-        }
-        for (auto &entry : D().windows) {
-            WindowRec &w = entry.second;
-            if (w.alive && w.proc && w.invalid && IsVisible(w) && (!filter || RootOf(w.handle) == filter)) {
-                msg.hwnd = w.handle;
-                msg.message = WM_PAINT;
-                return true;
-            }
-        }
-        if (TimerRec *t = DueTimer()) {
-            msg.hwnd = t->hwnd;
-            msg.message = WM_TIMER;
-            msg.wParam = t->id;
-            msg.lParam = reinterpret_cast<LPARAM>(t->proc);
-            t->due = D().now + t->elapse;
-            return true;
-        }
+        if (NextReady(msg, filter, filterMin, filterMax, true)) return true;
         if (D().clockTarget <= D().now) return false;
         uint64_t next = D().clockTarget;  // move the clock to the next timer or the target, whichever is first
         for (const TimerRec &t : D().timers) next = std::min(next, t.due);
@@ -189,6 +198,22 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     --D().loopDepth;
     if (msg) *msg = ready;
     return ready.message == WM_QUIT ? FALSE : TRUE;
+}
+
+// Sent messages waiting for the thread are delivered first (a test plays them as the inside-wait
+// actions named "PeekMessageW"); it never waits and never moves the clock.
+BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg)
+{
+    Log("PeekMessageW", hwnd, {filterMin, filterMax, removeMsg});
+    if (hwnd && !Find(hwnd)) {
+        Fail(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    PlaySentInside("PeekMessageW");
+    MSG ready;
+    if (!NextReady(ready, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0)) return FALSE;
+    if (msg) *msg = ready;
+    return TRUE;
 }
 
 BOOL WINAPI TranslateMessage(const MSG *msg)

@@ -34,6 +34,16 @@ static void PlayInsideWait(const std::string &call, HWND target)
     }
 }
 
+void PlaySentInside(const std::string &call)
+{
+    auto &queue = D().insideWaits;
+    auto it = std::find_if(queue.begin(), queue.end(), [&](const InsideWait &w) { return w.call == call; });
+    if (it == queue.end()) return;
+    std::function<void()> action = std::move(it->action);
+    queue.erase(it);
+    action();
+}
+
 bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIfHung)
 {
     WindowRec *w = Find(hwnd);

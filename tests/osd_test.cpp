@@ -669,16 +669,16 @@ TEST_F(OsdOnScreen, QuickSuccessionKeepsOneBoxUntil1100MsAfterTheLastNotch)
 TEST_F(OsdOnScreen, ManyShowsLeaveNoGdiObjectsBehind)
 {
     HWND editor = CreateWindowAt(kEditorRect);
-    RunScenario({WheelDown(kEditorCentre),
-                 [] {
-                     ASSERT_EQ(OsdTextsDrawn().size(), 1u);
-                     EXPECT_EQ(sim::LiveBrushes(), 0);
-                     EXPECT_EQ(sim::LiveRegions(), 1);  // the box's, owned by the system
-                     EXPECT_EQ(sim::LiveFonts(), 1);
-                     for (int i = 0; i < 100; ++i)
-                         sim::TurnWheel(kEditorCentre, i % 2 ? -120 : 120);
-                 },
-                 [&] {
+    sim::PushActions({WheelDown(kEditorCentre), [] {
+                          ASSERT_EQ(OsdTextsDrawn().size(), 1u);
+                          EXPECT_EQ(sim::LiveBrushes(), 0);
+                          EXPECT_EQ(sim::LiveRegions(), 1);  // the box's, owned by the system
+                          EXPECT_EQ(sim::LiveFonts(), 1);
+                      }});
+    // Each turn handled before the next: turns queued together show once.
+    for (int i = 0; i < 100; ++i)
+        sim::PushAction([i] { sim::TurnWheel(kEditorCentre, i % 2 ? -120 : 120); });
+    RunScenario({[&] {
                      EXPECT_EQ(OsdShowsSince(0), 101);
                      EXPECT_EQ(sim::LiveBrushes(), 0);
                      EXPECT_EQ(sim::LiveRegions(), 1);

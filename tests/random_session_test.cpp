@@ -46,6 +46,21 @@ TEST_P(RandomSession, EveryInvariantHoldsAndEveryWindowGoesBack)
     EXPECT_GT(outcome.events, 0);
 }
 
+// Wheel turns queued together are taken as a batch; played one by one, each is handled alone.
+TEST_P(RandomSession, TurnsQueuedTogetherEndAsTurnsOneByOne)
+{
+    soak::SessionConfig config;
+    config.seed = GetParam().seed;
+    config.eventLimit = GetParam().eventLimit;
+    soak::SessionOutcome queued = soak::RunSessionIsolated(config);
+    config.turnsOneByOne = true;
+    soak::SessionOutcome oneByOne = soak::RunSessionIsolated(config);
+    ASSERT_TRUE(queued.passed) << queued.failure;
+    ASSERT_TRUE(oneByOne.passed) << oneByOne.failure;
+    EXPECT_EQ(queued.events, oneByOne.events);
+    EXPECT_EQ(queued.finalState, oneByOne.finalState);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSession, ::testing::ValuesIn(kSeeds),
                          [](const ::testing::TestParamInfo<SeedCase> &info) { return std::string(info.param.name); });
 

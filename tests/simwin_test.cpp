@@ -220,6 +220,44 @@ TEST_F(SimwinTest, TimersFireInTimeOrderOnTheVirtualClockAndRestartWhenSetAgain)
     EXPECT_FALSE(sim::FindTimer(w, 1));
 }
 
+TEST_F(SimwinTest, PeekMessageLooksWithoutWaitingAndTakesOnlyWithPmRemove)
+{
+    HWND w = CreateProgramWindow();
+    std::vector<UINT> sentInside;
+    g_react = [&](HWND, UINT message, WPARAM) {
+        if (message == WM_APP + 9) sentInside.push_back(message);
+    };
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));  // nothing ready: no wait
+    PostMessageW(w, WM_APP + 1, 11, 0);
+    PostMessageW(w, WM_APP + 2, 22, 0);
+    SetTimer(w, 1, 100, nullptr);
+    sim::PushInsideWait([w] { SendMessageW(w, WM_APP + 9, 0, 0); }, "PeekMessageW");
+    struct Row {
+        HWND hwnd;
+        UINT min, max, remove;
+        bool found;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Row rows[] = {
+        {nullptr, 0, 0, PM_NOREMOVE, true, WM_APP + 1, 11},   // the head, left in place
+        {nullptr, 0, 0, PM_NOREMOVE, true, WM_APP + 1, 11},
+        {w, WM_APP + 2, WM_APP + 2, PM_REMOVE, true, WM_APP + 2, 22},  // a range skips to the match
+        {nullptr, 0, 0, PM_REMOVE, true, WM_APP + 1, 11},
+        {nullptr, 0, 0, PM_NOREMOVE, false, 0, 0},  // the timer is not due: the clock stands still
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.message);
+        msg = MSG{};
+        EXPECT_EQ(PeekMessageW(&msg, row.hwnd, row.min, row.max, row.remove) != FALSE, row.found);
+        EXPECT_EQ(msg.message, row.message);
+        EXPECT_EQ(msg.wParam, row.wParam);
+    }
+    EXPECT_EQ(sentInside, std::vector<UINT>{WM_APP + 9});  // delivered inside the first look
+    EXPECT_EQ(sim::Now(), 0u);
+}
+
 TEST_F(SimwinTest, MenuRunsAModalLoopAndTheChoiceArrivesAsWMCommandAfterItCloses)
 {
     static std::vector<std::string> events;

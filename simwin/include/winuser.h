@@ -504,6 +504,9 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd);
 // Messages and timers.
 UINT WINAPI RegisterWindowMessageW(LPCWSTR name);
 BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
+BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
 BOOL WINAPI TranslateMessage(const MSG *msg);
 LRESULT WINAPI DispatchMessageW(const MSG *msg);
 BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

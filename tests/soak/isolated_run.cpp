@@ -30,7 +30,8 @@ SessionOutcome ParseReport(const std::string &report)
 {
     SessionOutcome outcome;
     int passed = 0;
-    if (std::sscanf(report.c_str(), "%d %d %d", &passed, &outcome.events, &outcome.windowsRestored) != 3)
+    if (std::sscanf(report.c_str(), "%d %d %d %llu", &passed, &outcome.events, &outcome.windowsRestored,
+                    &outcome.finalState) != 4)
         return outcome;
     outcome.passed = passed == 1;
     size_t newline = report.find('\n');

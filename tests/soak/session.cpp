@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -74,8 +75,24 @@ void WriteOutcome(int fd, const SessionOutcome &outcome)
 {
     std::string failure = outcome.failure.substr(0, 16000);  // the pipe holds it all before the parent reads
     WriteAll(fd, (outcome.passed ? "1 " : "0 ") + std::to_string(outcome.events) + " " +
-                     std::to_string(outcome.windowsRestored) + "\n" + failure);
+                     std::to_string(outcome.windowsRestored) + " " + std::to_string(outcome.finalState) + "\n" +
+                     failure);
 }
+
+unsigned long long HashText(const std::string &text)
+{
+    unsigned long long hash = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// The requests of a wheel burst, as the hook posts them: queued together unless the session plays
+// them one by one. Their windows are chosen as the burst begins, as the hook would have found them.
+struct BurstTurn {
+    HWND target = nullptr;
+    int delta = 0;
+    UINT hotkeyVk = 0;  // not 0: a hotkey press in between instead of a turn
+};
 
 class Session {
 public:
@@ -88,6 +105,9 @@ private:
     void PlayEvent();
     void PlayMenuEvent(const sim::MenuShown &menu);
     void Wheel();
+    void WheelBurst();
+    void PlayBurstTurn(const BurstTurn &turn);
+    std::string DescribeState() const;
     void Hotkey();
     void DestroyAfterPost();
     void DestroyOne();
@@ -142,6 +162,8 @@ private:
     std::map<HWND, int> answerDelays_;  // windows made slow or hung
     size_t insideWaitsBefore_ = 0;      // pending inside-wait actions when the event was played
     int copies_ = 1;
+    std::deque<BurstTurn> burstLeft_;  // turns still to play one by one
+    unsigned long long finalState_ = 0;
 
     // What the event just played must have done, checked once the program has handled it.
     struct Effect {
@@ -184,6 +206,7 @@ void Session::Run()
     outcome.passed = true;
     outcome.events = events_;
     outcome.windowsRestored = restored_;
+    outcome.finalState = finalState_;
     WriteOutcome(reportFd_, outcome);
 }
 
@@ -196,6 +219,12 @@ void Session::Step()
     if (sim::PendingInsideWaits() != insideWaitsBefore_) effect_ = Effect{};  // a message came inside a wait
     Check(CheckEffect());
     effect_ = Effect{};
+    if (!burstLeft_.empty()) {  // not an event of its own: the session draws nothing for it
+        BurstTurn turn = burstLeft_.front();
+        burstLeft_.pop_front();
+        sim::PushAction([this] { Step(); });
+        return PlayBurstTurn(turn);
+    }
     if (events_ >= eventLimit_) {
         BeginEnding();
         return;
@@ -220,6 +249,7 @@ void Session::PlayEvent()
     };
     static const Weighted events[] = {
         {28, &Session::Wheel},          {20, &Session::Hotkey},         {10, &Session::Clock},
+        {6, &Session::WheelBurst},
         {5, &Session::DestroyAfterPost}, {4, &Session::DestroyOne},      {5, &Session::OpenTrayMenu},
         {4, &Session::CommandFromOutside}, {4, &Session::ForgedMessage}, {2, &Session::Taskbar},
         {2, &Session::LogoffCancelled}, {1, &Session::FillTable},       {1, &Session::OtherProgramHook},
@@ -340,6 +370,85 @@ void Session::Wheel()
     Note(keys + (horizontal ? " horizontal" : "") + " wheel " + std::to_string(delta) + " at " +
          std::to_string(pt.x) + "," + std::to_string(pt.y) + (over ? " over " + Hex(over) : "") +
          (swallowed ? ", swallowed" : ""));
+}
+
+// A fast wheel: turns over one window, now and then one over another window or a hotkey between.
+void Session::WheelBurst()
+{
+    HWND target = RandomLiveWindow(true);
+    if (!target) return Wheel();
+    HWND other = RandomLiveWindow(false);
+    sim::SetForeground(target);
+    std::vector<BurstTurn> turns(static_cast<size_t>(random_.Between(2, 40)));
+    for (BurstTurn &turn : turns) {
+        int kind = random_.Below(100);
+        if (kind < 5) {
+            turn.hotkeyVk = random_.Pick({VK_NEXT, VK_PRIOR});
+            continue;
+        }
+        turn.target = RootOf(kind < 12 && other ? other : target);
+        turn.delta = random_.Pick({-120, 120, -120, 120, -240, 240, -360, -30, 30, -60, 60, -40, 40, 200, -200, -119,
+                                   0, 32767, -32768});
+    }
+    Note("wheel burst of " + std::to_string(turns.size()) + " over " + Hex(target) +
+         (config_.turnsOneByOne ? ", one by one" : ", queued together"));
+    if (config_.turnsOneByOne) {
+        burstLeft_.assign(turns.begin(), turns.end());
+        return;
+    }
+    for (const BurstTurn &turn : turns) PlayBurstTurn(turn);
+}
+
+void Session::PlayBurstTurn(const BurstTurn &turn)
+{
+    if (turn.hotkeyVk) {
+        int posts = sim::PressHotkey(MOD_CONTROL | MOD_ALT, turn.hotkeyVk);
+        if (config_.turnsOneByOne) ExpectHotkey(turn.hotkeyVk, posts);
+        return Note("  hotkey vk " + Hex(turn.hotkeyVk) + ", " + std::to_string(posts) + " posted");
+    }
+    sim::PostFromOtherProcess(MainWindow(), WM_WHEEL_REQUEST, reinterpret_cast<WPARAM>(turn.target), turn.delta);
+    int notches = FollowWheelRequest(turn.target, turn.delta);
+    if (config_.turnsOneByOne) ExpectWheelStep(FindTrackedWindow(turn.target), notches);
+    Note("  request " + std::to_string(turn.delta) + " for " + Hex(turn.target));
+}
+
+// What turns queued together must leave exactly as turns one by one do.
+std::string Session::DescribeState() const
+{
+    // Handles are not compared: the OSD's shows use up handle values too, more of them one by one.
+    // Nor are attributes that can't be read: a window passed through 95% on its way back keeps them.
+    std::string text;
+    std::vector<HWND> live = checker_.LiveWindows();
+    for (size_t i = 0; i < live.size(); ++i) {
+        HWND h = live[i];
+        WindowState state = ReadState(h);
+        text += std::to_string(i) + " " + Hex(static_cast<uintptr_t>(state.exStyle)) + (state.topmost ? " topmost" : "");
+        if (state.layeredSet)
+            text += " key " + Hex(state.colorKey) + " alpha " + std::to_string(state.alpha) + " flags " +
+                    std::to_string(state.layeredFlags);
+        for (const auto &[name, value] : sim::PropsOf(h))
+            text += " " + Narrow(name) + "=" + Hex(reinterpret_cast<uintptr_t>(value));
+        text += "\n";
+    }
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+        const TrackedWindow &slot = g_trackedWindows[i];
+        if (slot.inUse)
+            text += "slot " + std::to_string(i) + " window " +
+                    std::to_string(std::find(live.begin(), live.end(), slot.hwnd) - live.begin()) + " " +
+                    std::to_string(slot.opacityPercent) +
+                    (slot.ghost ? " ghost\n" : "\n");
+    }
+    sim::WindowView osd = sim::Inspect(sim::FindWindowOfClass(L"HalvaneOSD"));
+    text += "osd " + std::string(osd.visible ? "shown " : "hidden ") + std::to_string(osd.rect.left) + "," +
+            std::to_string(osd.rect.top) + " " + std::to_string(osd.rect.right - osd.rect.left);
+    const std::vector<sim::Call> &log = sim::CallLog();
+    for (size_t i = log.size(); i-- > 0;) {
+        if (log[i].name == "DrawTextW" && !log[i].texts.empty()) {
+            text += " \"" + Narrow(log[i].texts[0]) + "\"";
+            break;
+        }
+    }
+    return text;
 }
 
 void Session::Hotkey()
@@ -598,6 +707,9 @@ void Session::RestartAfterTheEnd()
 void Session::BeginEnding()
 {
     if (!endingStarted_) {
+        std::string state = DescribeState();
+        finalState_ = HashText(state);
+        if (config_.verbose) std::fprintf(stderr, "state as the ending begins:\n%s\n", state.c_str());
         sim::ClearInsideWaits();
         if (random_.Chance(50)) {
             for (auto &entry : answerDelays_) {
@@ -810,7 +922,8 @@ void RunSessionHere(const SessionConfig &config, int reportFd)
 
 std::string ReplayCommand(const SessionConfig &config)
 {
-    return "tools/soak.sh --replay " + std::to_string(config.seed) + " --events " + std::to_string(config.eventLimit);
+    return "tools/soak.sh --replay " + std::to_string(config.seed) + " --events " + std::to_string(config.eventLimit) +
+           (config.turnsOneByOne ? " --one-by-one 1" : "");
 }
 
 }  // namespace soak

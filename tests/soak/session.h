@@ -10,6 +10,7 @@ struct SessionConfig {
     uint64_t seed = 1;
     int eventLimit = 200;  // the session plays between 1 and this many events, as the seed decides
     bool verbose = false;  // print every event to stderr as it is played
+    bool turnsOneByOne = false;  // each turn of a burst is handled before the next is made: none queue together
 };
 
 struct SessionOutcome {
@@ -17,6 +18,7 @@ struct SessionOutcome {
     int events = 0;
     int windowsRestored = 0;  // changed windows found back as captured at logoff queries and the exit
     std::string failure;      // what broke, with the seed and the events that led there
+    unsigned long long finalState = 0;  // a hash of the windows, the table and the OSD as the ending began
 };
 
 // Runs the session in a fork()ed child, so the program's globals start at zero every time; the

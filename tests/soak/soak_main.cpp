@@ -1,8 +1,9 @@
 // The soak: many seeded sessions, several at a time, each in a child process of its own.
 //   halvane_soak [--sessions N] [--first-seed S] [--events L] [--jobs J]
-//   halvane_soak --replay SEED [--events L]     one session, every event printed
-// Ends with "sessions: N, events: N, windows restored: N, failures: N"; each failing seed is
-// printed with what broke and the command that replays it.
+//   halvane_soak --replay SEED [--events L] [--one-by-one 1]     one session, every event printed
+// Each seed runs twice: with the turns of a burst queued together and with them one by one; both
+// must pass and end in the same state. Ends with "sessions: N, events: N, windows restored: N,
+// failures: N"; each failing seed is printed with what broke and the command that replays it.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,12 +23,13 @@ struct Options {
     int events = 200;
     long jobs = 0;  // 0: one per core
     bool replay = false;
+    bool oneByOne = false;  // the replay's turns one by one
 };
 
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "usage: halvane_soak [--sessions N] [--first-seed S] [--events L] [--jobs J]\n"
-                         "       halvane_soak --replay SEED [--events L]\n");
+                         "       halvane_soak --replay SEED [--events L] [--one-by-one 1]\n");
     std::exit(2);
 }
 
@@ -43,6 +45,7 @@ Options Parse(int argc, char **argv)
         else if (flag == "--events") o.events = std::atoi(value);
         else if (flag == "--jobs") o.jobs = std::atol(value);
         else if (flag == "--replay") o.replay = true, o.firstSeed = std::strtoull(value, nullptr, 10), o.sessions = 1;
+        else if (flag == "--one-by-one") o.oneByOne = std::atoi(value) != 0;
         else Usage();
     }
     if (o.sessions < 1 || o.events < 1) Usage();
@@ -57,12 +60,16 @@ int main(int argc, char **argv)
 {
     Options options = Parse(argc, argv);
     std::map<pid_t, soak::RunningSession> running;
+    std::map<unsigned long long, soak::SessionOutcome> firstOfPair;  // by seed, until the other run ends
+    long runs = options.replay ? 1 : 2 * options.sessions;
     long started = 0, finished = 0, failures = 0;
     long long events = 0, restored = 0;
-    while (finished < options.sessions) {
-        while (started < options.sessions && static_cast<long>(running.size()) < options.jobs) {
+    while (finished < runs) {
+        while (started < runs && static_cast<long>(running.size()) < options.jobs) {
             soak::SessionConfig config;
-            config.seed = options.firstSeed + static_cast<unsigned long long>(started++);
+            long run = started++;
+            config.seed = options.firstSeed + static_cast<unsigned long long>(options.replay ? 0 : run / 2);
+            config.turnsOneByOne = options.replay ? options.oneByOne : run % 2 == 1;
             config.eventLimit = options.events;
             config.verbose = options.replay;
             soak::RunningSession session = soak::StartSession(config);
@@ -76,7 +83,8 @@ int main(int argc, char **argv)
         }
         auto it = running.find(pid);
         if (it == running.end()) continue;
-        soak::SessionOutcome outcome = soak::CollectSession(it->second, status);
+        soak::RunningSession session = it->second;
+        soak::SessionOutcome outcome = soak::CollectSession(session, status);
         running.erase(it);
         ++finished;
         events += outcome.events;
@@ -86,6 +94,21 @@ int main(int argc, char **argv)
             std::printf("FAILED %s", outcome.failure.c_str());
             std::fflush(stdout);
         }
+        if (options.replay || !outcome.passed) continue;
+        unsigned long long seed = session.config.seed;
+        auto pair = firstOfPair.find(seed);
+        if (pair == firstOfPair.end()) {
+            firstOfPair[seed] = outcome;
+            continue;
+        }
+        if (pair->second.finalState != outcome.finalState) {
+            ++failures;
+            std::printf("FAILED seed %llu: turns queued together end otherwise than turns one by one\n"
+                        "  replay: tools/soak.sh --replay %llu --events %d (and with --one-by-one 1)\n",
+                        seed, seed, options.events);
+            std::fflush(stdout);
+        }
+        firstOfPair.erase(pair);
     }
     std::printf("sessions: %ld, events: %lld, windows restored: %lld, failures: %ld\n", finished, events, restored,
                 failures);

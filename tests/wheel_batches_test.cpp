@@ -1,0 +1,161 @@
+// Wheel turns that queue up faster than they are handled: those for one window are taken together
+// and end exactly as the same turns handled one by one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/identifiers.h"
+#include "engine/tracked_windows.h"
+#include "tests/support/engine_windows.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+const POINT kCentres[2] = {{500, 400}, {1400, 300}};
+const RECT kRects[2] = {{100, 100, 900, 700}, {1100, 100, 1700, 500}};
+const int kHotkeyBetween = -1;  // a turn's window: Ctrl+Alt+Page Down on window 0 instead
+
+struct Turn {
+    int window;  // 0 or 1, or kHotkeyBetween
+    int delta;
+};
+
+struct BatchRow {
+    std::string name;
+    sim::WindowSpec shape;  // window 0's; window 1 is plain
+    bool ghostFirst;        // window 0 in ghost mode before the turns
+    std::vector<Turn> turns;
+    int percent;            // window 0's slot afterwards; -1: untracked
+    int alpha;              // window 0's alpha afterwards; -1: its attributes can't be read
+    std::wstring text;      // the last text shown
+    int queuedShows;        // texts shown when the turns queue together
+    int queuedAttributeWrites;  // SetLayeredWindowAttributes on window 0 then
+    bool oneByOne = false;
+};
+
+std::vector<Turn> Times(int count, Turn turn) { return std::vector<Turn>(static_cast<size_t>(count), turn); }
+
+std::vector<Turn> Then(std::vector<Turn> a, const std::vector<Turn> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Turn kDown = {0, -120}, kUp = {0, 120};
+
+const std::vector<BatchRow> kBaseRows = {
+    {"four_notches", PlainWindow(), false, Times(4, kDown), 80, 204, L"Opacity 80%", 1, 1},
+    {"the_floor_then_up", PlainWindow(), false, Then(Times(25, kDown), {kUp}), 10, 26, L"Opacity 10%", 1, 1},
+    // Put back on the way up, then the steps start from its captured 100 again.
+    {"past_100_and_down_again", PlainWindow(), false, {kUp, kDown, kDown}, 90, 230, L"Opacity 90%", 1, 2},
+    {"own_alpha_past_its_own_and_down", LayeredWindow(200), false, Then(Times(5, kUp), {kDown}), 73, 186,
+     L"Opacity 73%", 1, 2},
+    {"own_alpha_ends_put_back", LayeredWindow(200), false, Then({kDown}, Times(5, kUp)), -1, 200, L"Opacity 78%", 1,
+     1},
+    {"a_ghost_stays_one_at_100", PlainWindow(), true, Then(Times(10, kUp), {kDown}), 95, 242,
+     L"Opacity 95%  (ghost)", 1, 1},
+    {"parts_of_notches", PlainWindow(), false, {{0, -60}, {0, -60}, {0, -30}, {0, -30}, {0, -30}, {0, -30}, {0, 60}},
+     90, 230, L"Opacity 90%", 1, 1},
+    {"another_window_between", PlainWindow(), false, {kDown, {1, -120}, kDown}, 90, 230, L"Opacity 90%", 3, 2},
+    {"a_hotkey_between", PlainWindow(), false, {kDown, {kHotkeyBetween, 0}, kDown}, 85, 217, L"Opacity 85%", 3, 3},
+    // Each refused step frees the slot, so the next starts from the captured state: the last decides.
+    {"higher_rights_down", Refusing(PlainWindow()), false, {kDown, kDown}, -1, -1,
+     L"Can't change this window (admin program?)", 1, 2},
+    {"higher_rights_down_then_up", Refusing(PlainWindow()), false, {kDown, kUp}, -1, -1, L"Opacity 100%", 1, 1},
+    {"style_stripped_down_down_up", StrippingStyle(PlainWindow()), false, {kDown, kDown, kUp}, -1, -1,
+     L"Opacity 100%", 1, 2},
+};
+
+std::vector<BatchRow> BothWays()
+{
+    std::vector<BatchRow> rows;
+    for (BatchRow row : kBaseRows) {
+        row.name += "_queued";
+        rows.push_back(row);
+        row.name.replace(row.name.size() - 6, 6, "one_by_one");
+        row.oneByOne = true;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const std::vector<BatchRow> kRows = BothWays();
+
+void Play(const Turn &turn)
+{
+    if (turn.window == kHotkeyBetween)
+        sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_NEXT);
+    else
+        EXPECT_TRUE(sim::TurnWheel(kCentres[turn.window], turn.delta));
+}
+
+using WheelBatches = SimTableTest<BatchRow>;
+
+TEST_P(WheelBatches, EndAsTheTurnsOneByOne)
+{
+    const BatchRow &row = GetParam();
+    sim::WindowSpec shape = row.shape;
+    shape.rect = kRects[0];
+    HWND window = sim::CreateForeignWindow(shape);
+    sim::CreateForeignWindow([] {
+        sim::WindowSpec other = PlainWindow();
+        other.rect = kRects[1];
+        return other;
+    }());
+    sim::SetForeground(window);
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    if (row.ghostFirst)
+        sim::PushAction(sim::act::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END));
+    sim::PushAction([] { sim::ClearCallLog(); });
+    if (row.oneByOne) {
+        for (const Turn &turn : row.turns)
+            sim::PushAction([turn] { Play(turn); });
+    } else {
+        sim::PushAction([&row] {
+            for (const Turn &turn : row.turns)
+                Play(turn);
+        });
+    }
+    RunScenario({[&] {
+        const TrackedWindow *slot = FindTrackedWindow(window);
+        EXPECT_EQ(slot ? slot->opacityPercent : -1, row.percent);
+        sim::WindowView view = sim::Inspect(window);
+        EXPECT_EQ(view.layeredSet ? view.alpha : -1, row.alpha);
+        EXPECT_EQ(view.topmost, row.ghostFirst);
+        EXPECT_EQ(LastOsdText(), row.text);
+        if (row.oneByOne)
+            return;
+        EXPECT_EQ(OsdTextsDrawn().size(), static_cast<size_t>(row.queuedShows));
+        int writes = 0;
+        for (const sim::Call &call : sim::CallLog())
+            writes += call.hwnd == window && call.name == "SetLayeredWindowAttributes";
+        EXPECT_EQ(writes, row.queuedAttributeWrites);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WheelBatches, ::testing::ValuesIn(kRows), RowName());
+
+// A close sent while the batch looks at the queue waits until the batch is done: the exit then
+// puts the window back, and nothing is written to it after that.
+TEST(WheelBatch, CloseSentInsideTheLookAtTheQueueComesAfterTheBatch)
+{
+    sim::ResetDesktop();
+    sim::WindowSpec shape = PlainWindow();
+    shape.rect = kRects[0];
+    HWND window = sim::CreateForeignWindow(shape);
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    sim::PushAction([] {
+        sim::PushInsideWait([] { sim::SendFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0); }, "PeekMessageW");
+        for (int i = 0; i < 4; ++i)
+            sim::TurnWheel(kCentres[0], -120);
+    });
+    sim::ProgramResult result = sim::RunProgram();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(sim::PendingInsideWaits(), 0u);
+    EXPECT_EQ(LastOsdText(), L"Opacity 80%");
+    EXPECT_EQ(sim::Inspect(window).exStyle, 0);  // put back by the exit
+    EXPECT_TRUE(sim::PropsOf(window).empty());
+}
+
+}  // namespace
