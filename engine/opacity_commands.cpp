@@ -21,6 +21,9 @@ bool IsEligibleTarget(HWND hwnd)
 {
     if (!hwnd || !IsWindow(hwnd))
         return false;
+    // A window keeps its process and class for life: one that holds a slot passed the rest.
+    if (FindTrackedWindow(hwnd))
+        return true;
     DWORD processId = 0;
     GetWindowThreadProcessId(hwnd, &processId);
     if (processId == GetCurrentProcessId())
@@ -37,7 +40,7 @@ bool IsEligibleTarget(HWND hwnd)
 }
 
 // False when the attributes were not written: a program with higher rights refuses them.
-bool ApplyOpacity(TrackedWindow *slot)
+static bool WriteOpacity(TrackedWindow *slot, bool *styleWritten)
 {
     LONG current = GetWindowLongW(slot->hwnd, GWL_EXSTYLE);
     LONG exStyle = current | WS_EX_LAYERED;
@@ -45,7 +48,8 @@ bool ApplyOpacity(TrackedWindow *slot)
         exStyle |= WS_EX_TRANSPARENT;
     else
         exStyle = (exStyle & ~WS_EX_TRANSPARENT) | (slot->savedExStyle & WS_EX_TRANSPARENT);
-    if (exStyle != current)
+    *styleWritten = exStyle != current;
+    if (*styleWritten)
         WriteSlotExStyle(slot, exStyle);
     if (slot->restoreAsked)
         return false;
@@ -57,11 +61,18 @@ bool ApplyOpacity(TrackedWindow *slot)
                                       AlphaFromPercent(slot->opacityPercent), flags) != FALSE;
 }
 
-// A window of a program with higher rights ignores the style write without an error, or refuses
-// the attributes: the slot goes without putting anything back.
-static bool ChangeTookEffect(TrackedWindow *slot, bool attributesWritten)
+bool ApplyOpacity(TrackedWindow *slot)
 {
-    if (attributesWritten && (GetWindowLongW(slot->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED))
+    bool styleWritten;
+    return WriteOpacity(slot, &styleWritten);
+}
+
+// A window of a program with higher rights ignores the style write without an error, or refuses
+// the attributes: the slot goes without putting anything back. Without a write, the style read
+// just before already carried WS_EX_LAYERED.
+static bool ChangeTookEffect(TrackedWindow *slot, bool attributesWritten, bool styleWritten)
+{
+    if (attributesWritten && (!styleWritten || (GetWindowLongW(slot->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED)))
         return true;
     RemoveStamp(slot->hwnd);
     slot->inUse = 0;
@@ -167,13 +178,14 @@ void StepOpacitySeries(HWND target, const int *deltaPercents, int count)
     }
     slot->opacityPercent = percent;
 
-    bool written = ApplyOpacity(slot);
+    bool styleWritten;
+    bool written = WriteOpacity(slot, &styleWritten);
     if (PutBackIfAsked(slot))
         return;
-    if (!ChangeTookEffect(slot, written)) {
+    if (!ChangeTookEffect(slot, written, styleWritten)) {
         // One by one, each step after a refused one starts from the captured state again: the
         // last step alone decides what the window and the OSD end with.
-        if (count > 1)
+        if (count > 1 && IsWindow(target))
             StepOpacitySeries(target, deltaPercents + count - 1, 1);
         else
             ShowOsd(target, TEXT_CANT_CHANGE);
@@ -225,11 +237,12 @@ static void TurnGhostOn(TrackedWindow *slot)
     if (slot->opacityPercent > GHOST_MAX_OPACITY_PERCENT)
         slot->opacityPercent = GHOST_MAX_OPACITY_PERCENT;
     StampWindow(slot);
-    bool written = ApplyOpacity(slot);
+    bool styleWritten;
+    bool written = WriteOpacity(slot, &styleWritten);
     if (PutBackIfAsked(slot))
         return;
     HWND target = slot->hwnd;
-    if (!ChangeTookEffect(slot, written)) {
+    if (!ChangeTookEffect(slot, written, styleWritten)) {
         ShowOsd(target, TEXT_CANT_CHANGE);
         return;
     }

@@ -196,7 +196,8 @@ struct InsideRow {
     LPARAM lParam;
     std::string call;  // the call whose wait it arrives in
     UINT before;       // hotkey given first, 0: none
-    UINT command;      // the hotkey whose calls it arrives in
+    UINT command;      // the hotkey whose calls it arrives in; 0: the wheel turns
+    std::vector<int> turns;  // queued together, so they are handled as one batch
 };
 
 class MessageInsideAWaitTable : public SimTableTest<InsideRow> {};
@@ -241,7 +242,12 @@ TEST_P(MessageInsideAWaitTable, LeavesEveryWindowTrackedAsCapturedOrPutBack)
                                       sim::SendFromOtherProcess(main, row.message, row.wParam, row.lParam);
                               },
                               row.call, target);
-                          HotkeyOn(target, row.command)();
+                          if (row.command)
+                              HotkeyOn(target, row.command)();
+                          sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+                          for (int delta : row.turns)
+                              sim::TurnWheel(kLeftCentre, delta);
+                          sim::ReleaseAllKeys();
                       },
                       check, check, check});
     sim::ProgramResult result = RunScenario({});
@@ -277,17 +283,29 @@ std::vector<InsideRow> InsideRows()
     struct Command {
         const char *name;
         UINT before, command;
+        std::vector<int> turns;
     };
+    // The window starts at 78 percent, its own alpha 200: from 73, six notches up put it back.
+    const std::vector<int> sixUp(6, 120);
+    std::vector<int> throughSolid = sixUp;
+    throughSolid.insert(throughSolid.end(), {-120, -120});
     const Command commands[] = {
-        {"step_untracked", 0, VK_NEXT},       {"step_tracked", VK_NEXT, VK_NEXT}, {"step_to_solid", VK_NEXT, VK_PRIOR},
-        {"ghost_on", 0, VK_END},              {"ghost_off", VK_END, VK_END},      {"reset", VK_NEXT, VK_HOME},
+        {"step_untracked", 0, VK_NEXT, {}},
+        {"step_tracked", VK_NEXT, VK_NEXT, {}},
+        {"step_to_solid", VK_NEXT, VK_PRIOR, {}},
+        {"ghost_on", 0, VK_END, {}},
+        {"ghost_off", VK_END, VK_END, {}},
+        {"reset", VK_NEXT, VK_HOME, {}},
+        {"turns_untracked", 0, 0, {-120, -120, -120}},
+        {"turns_to_solid", VK_NEXT, 0, sixUp},
+        {"turns_through_solid", VK_NEXT, 0, throughSolid},
     };
     std::vector<InsideRow> rows;
     for (const char *call : {"SendMessageTimeoutW", "SetWindowLongW"})
         for (const Message &m : messages)
             for (const Command &c : commands)
                 rows.push_back({std::string(m.name) + "_in_" + call + "_of_" + c.name, m.message, m.wParam, m.lParam,
-                                call, c.before, c.command});
+                                call, c.before, c.command, c.turns});
     return rows;
 }
 INSTANTIATE_TEST_SUITE_P(Rows, MessageInsideAWaitTable, ::testing::ValuesIn(InsideRows()), RowName());

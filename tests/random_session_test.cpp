@@ -46,8 +46,20 @@ TEST_P(RandomSession, EveryInvariantHoldsAndEveryWindowGoesBack)
     EXPECT_GT(outcome.events, 0);
 }
 
-// Wheel turns queued together are taken as a batch; played one by one, each is handled alone.
-TEST_P(RandomSession, TurnsQueuedTogetherEndAsTurnsOneByOne)
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSession, ::testing::ValuesIn(kSeeds),
+                         [](const ::testing::TestParamInfo<SeedCase> &info) { return std::string(info.param.name); });
+
+// Seeds whose bursts of wheel turns meet no slow window and no request inside a wait, so the turns
+// queued together (handled as batches) and one by one must end alike.
+const SeedCase kBurstSeeds[] = {
+    {"SixBursts", 3, 200},
+    {"TwoBursts", 13, 200},
+    {"OneBurstInAShortSession", 7, 10},
+};
+
+class QueuedOrOneByOne : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(QueuedOrOneByOne, TurnsEndInTheSameState)
 {
     soak::SessionConfig config;
     config.seed = GetParam().seed;
@@ -57,11 +69,12 @@ TEST_P(RandomSession, TurnsQueuedTogetherEndAsTurnsOneByOne)
     soak::SessionOutcome oneByOne = soak::RunSessionIsolated(config);
     ASSERT_TRUE(queued.passed) << queued.failure;
     ASSERT_TRUE(oneByOne.passed) << oneByOne.failure;
+    ASSERT_NE(queued.finalState, 0u) << "a burst was not compared: choose another seed";
     EXPECT_EQ(queued.events, oneByOne.events);
     EXPECT_EQ(queued.finalState, oneByOne.finalState);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomSession, ::testing::ValuesIn(kSeeds),
+INSTANTIATE_TEST_SUITE_P(Seeds, QueuedOrOneByOne, ::testing::ValuesIn(kBurstSeeds),
                          [](const ::testing::TestParamInfo<SeedCase> &info) { return std::string(info.param.name); });
 
 // The checker itself, on faults planted by hand: each must be reported.

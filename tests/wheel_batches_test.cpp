@@ -51,12 +51,18 @@ const std::vector<BatchRow> kBaseRows = {
     {"past_100_and_down_again", PlainWindow(), false, {kUp, kDown, kDown}, 90, 230, L"Opacity 90%", 1, 2},
     {"own_alpha_past_its_own_and_down", LayeredWindow(200), false, Then(Times(5, kUp), {kDown}), 73, 186,
      L"Opacity 73%", 1, 2},
-    {"own_alpha_ends_put_back", LayeredWindow(200), false, Then({kDown}, Times(5, kUp)), -1, 200, L"Opacity 78%", 1,
+    {"own_alpha_ends_put_back", LayeredWindow(200), false, Then({kDown}, Times(6, kUp)), -1, 200, L"Opacity 78%", 1,
      1},
     {"a_ghost_stays_one_at_100", PlainWindow(), true, Then(Times(10, kUp), {kDown}), 95, 242,
      L"Opacity 95%  (ghost)", 1, 1},
     {"parts_of_notches", PlainWindow(), false, {{0, -60}, {0, -60}, {0, -30}, {0, -30}, {0, -30}, {0, -30}, {0, 60}},
      90, 230, L"Opacity 90%", 1, 1},
+    // -90 then +60 starts afresh, so the second +60 makes a notch.
+    {"parts_change_of_way", PlainWindow(), false, {kDown, kDown, {0, -90}, {0, 60}, {0, 60}}, 95, 242,
+     L"Opacity 95%", 1, 1},
+    {"parts_change_of_window", PlainWindow(), false, {{0, -60}, {1, -120}, {0, -60}}, -1, -1, L"Opacity 95%", 1, 0},
+    {"a_ghost_stays_at_its_percent_below_100", PlainWindow(), true, {kDown, kDown, kUp}, 55, 140,
+     L"Opacity 55%  (ghost)", 1, 1},
     {"another_window_between", PlainWindow(), false, {kDown, {1, -120}, kDown}, 90, 230, L"Opacity 90%", 3, 2},
     {"a_hotkey_between", PlainWindow(), false, {kDown, {kHotkeyBetween, 0}, kDown}, 85, 217, L"Opacity 85%", 3, 3},
     // Each refused step frees the slot, so the next starts from the captured state: the last decides.
@@ -82,12 +88,14 @@ std::vector<BatchRow> BothWays()
 
 const std::vector<BatchRow> kRows = BothWays();
 
-void Play(const Turn &turn)
+// A request as the hook posts it: the wheel itself can't reach a ghost, the window under it is hit.
+void Play(const Turn &turn, const HWND windows[2])
 {
     if (turn.window == kHotkeyBetween)
         sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_NEXT);
     else
-        EXPECT_TRUE(sim::TurnWheel(kCentres[turn.window], turn.delta));
+        sim::PostFromOtherProcess(MainWindow(), WM_WHEEL_REQUEST, reinterpret_cast<WPARAM>(windows[turn.window]),
+                                  turn.delta);
 }
 
 using WheelBatches = SimTableTest<BatchRow>;
@@ -98,23 +106,20 @@ TEST_P(WheelBatches, EndAsTheTurnsOneByOne)
     sim::WindowSpec shape = row.shape;
     shape.rect = kRects[0];
     HWND window = sim::CreateForeignWindow(shape);
-    sim::CreateForeignWindow([] {
-        sim::WindowSpec other = PlainWindow();
-        other.rect = kRects[1];
-        return other;
-    }());
+    sim::WindowSpec other = PlainWindow();
+    other.rect = kRects[1];
+    const HWND windows[2] = {window, sim::CreateForeignWindow(other)};
     sim::SetForeground(window);
-    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     if (row.ghostFirst)
         sim::PushAction(sim::act::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END));
     sim::PushAction([] { sim::ClearCallLog(); });
     if (row.oneByOne) {
         for (const Turn &turn : row.turns)
-            sim::PushAction([turn] { Play(turn); });
+            sim::PushAction([turn, &windows] { Play(turn, windows); });
     } else {
-        sim::PushAction([&row] {
+        sim::PushAction([&row, &windows] {
             for (const Turn &turn : row.turns)
-                Play(turn);
+                Play(turn, windows);
         });
     }
     RunScenario({[&] {
@@ -153,9 +158,52 @@ TEST(WheelBatch, CloseSentInsideTheLookAtTheQueueComesAfterTheBatch)
     sim::ProgramResult result = sim::RunProgram();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(sim::PendingInsideWaits(), 0u);
-    EXPECT_EQ(LastOsdText(), L"Opacity 80%");
+    EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 80%"});
     EXPECT_EQ(sim::Inspect(window).exStyle, 0);  // put back by the exit
     EXPECT_TRUE(sim::PropsOf(window).empty());
 }
 
 }  // namespace
+
+// What one notch, and four queued together, cost on a window that is tracked already: the answer
+// check, one read of the style, one alpha write; no style write, no re-read, no class or process
+// look-up (a slot holder passed those when it was taken).
+TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
+{
+    sim::ResetDesktop();
+    sim::WindowSpec shape = PlainWindow();
+    shape.rect = kRects[0];
+    HWND window = sim::CreateForeignWindow(shape);
+    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    struct Count {
+        const char *call;
+        int expected;
+    };
+    const Count counts[] = {
+        {"SendMessageTimeoutW", 1}, {"GetWindowLongW", 1},        {"SetLayeredWindowAttributes", 1},
+        {"SetWindowLongW", 0},      {"GetClassNameW", 0},         {"GetWindowThreadProcessId", 0},
+        {"GetPropW", 0},            {"SetPropW", 0},
+    };
+    auto expectCounts = [&](const char *what) {
+        SCOPED_TRACE(what);
+        for (const Count &count : counts)
+            EXPECT_EQ(sim::CountCalls(count.call, window), count.expected) << count.call;
+    };
+    RunScenario({[] { sim::TurnWheel(kCentres[0], -120); },
+                 [] {
+                     sim::ClearCallLog();
+                     sim::TurnWheel(kCentres[0], -120);
+                 },
+                 [&] {
+                     expectCounts("one notch");
+                     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 90%"});
+                     sim::ClearCallLog();
+                     for (int i = 0; i < 4; ++i)
+                         sim::TurnWheel(kCentres[0], -120);
+                 },
+                 [&] {
+                     expectCounts("four queued");
+                     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 70%"});
+                     EXPECT_EQ(sim::Inspect(window).alpha, 179);
+                 }});
+}

@@ -123,6 +123,7 @@ private:
     void InsideNextWait();
     void Kill();
     bool Answers(HWND hwnd) const;
+    bool AnswersAtOnce(HWND hwnd) const;
     void RestartAfterTheEnd();
     void BeginEnding();
     void CheckEnd(const sim::ProgramResult &result);
@@ -164,6 +165,8 @@ private:
     int copies_ = 1;
     std::deque<BurstTurn> burstLeft_;  // turns still to play one by one
     unsigned long long finalState_ = 0;
+    std::deque<bool> pendingRequeued_;  // per inside-wait action still to play: one the program posts again
+    bool comparable_ = true;  // every burst met turns one by one and queued together alike
 
     // What the event just played must have done, checked once the program has handled it.
     struct Effect {
@@ -390,8 +393,14 @@ void Session::WheelBurst()
         turn.delta = random_.Pick({-120, 120, -120, 120, -240, 240, -360, -30, 30, -60, 60, -40, 40, 200, -200, -119,
                                    0, 32767, -32768});
     }
+    // A request due inside a wait, or a slow window, meets the turns at another point of their
+    // handling one by one (and the clock runs on by other amounts): such a session ends otherwise.
+    while (pendingRequeued_.size() > sim::PendingInsideWaits()) pendingRequeued_.pop_front();  // played, oldest first
+    bool requeuedDue = std::find(pendingRequeued_.begin(), pendingRequeued_.end(), true) != pendingRequeued_.end();
+    bool sameEitherWay = !requeuedDue && AnswersAtOnce(target) && (!other || AnswersAtOnce(other));
+    if (!sameEitherWay) comparable_ = false;
     Note("wheel burst of " + std::to_string(turns.size()) + " over " + Hex(target) +
-         (config_.turnsOneByOne ? ", one by one" : ", queued together"));
+         (config_.turnsOneByOne ? ", one by one" : ", queued together") + (sameEitherWay ? "" : ", not compared"));
     if (config_.turnsOneByOne) {
         burstLeft_.assign(turns.begin(), turns.end());
         return;
@@ -611,6 +620,15 @@ bool Session::Answers(HWND hwnd) const
     return it == answerDelays_.end() || (it->second != sim::kNeverAnswers && it->second <= 200);
 }
 
+bool Session::AnswersAtOnce(HWND hwnd) const
+{
+    for (HWND h : {hwnd, RootOf(hwnd)}) {
+        auto it = answerDelays_.find(h);
+        if (it != answerDelays_.end() && it->second != 0) return false;
+    }
+    return true;
+}
+
 // A window's thread becomes slow, stops answering, or answers again.
 void Session::SlowOrHung()
 {
@@ -629,7 +647,8 @@ void Session::InsideNextWait()
 {
     std::function<void()> action;
     std::string what;
-    switch (random_.Below(8)) {
+    int kind = random_.Below(8);
+    switch (kind) {
     case 0: action = [] { sim::EndSession(true, ENDSESSION_LOGOFF); }, what = "a logoff query"; break;
     case 1:
         action = [] { sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, IDM_RESET_ALL, 0); };
@@ -669,6 +688,10 @@ void Session::InsideNextWait()
     }
     }
     sim::PushInsideWait(action);
+    // Posted again by the program, as a request that came inside a wait: it then waits its turn
+    // behind whatever is queued.
+    bool requeued = kind >= 1 && kind <= 5;
+    pendingRequeued_.push_back(requeued);
     Note(what + " inside the next call that waits");
 }
 
@@ -678,6 +701,7 @@ void Session::Kill()
     if (OpenMenu() || BoxOpen()) return Clock();
     Note("the program is killed with " + std::to_string(checker_.LiveTrackedWindows()) + " windows changed");
     sim::ClearInsideWaits();
+    pendingRequeued_.clear();
     sim::KillProgram();
 }
 
@@ -708,9 +732,10 @@ void Session::BeginEnding()
 {
     if (!endingStarted_) {
         std::string state = DescribeState();
-        finalState_ = HashText(state);
+        finalState_ = comparable_ ? HashText(state) : 0;
         if (config_.verbose) std::fprintf(stderr, "state as the ending begins:\n%s\n", state.c_str());
         sim::ClearInsideWaits();
+        pendingRequeued_.clear();
         if (random_.Chance(50)) {
             for (auto &entry : answerDelays_) {
                 sim::SetAnswerDelay(entry.first, 0);

@@ -18,7 +18,8 @@ struct SessionOutcome {
     int events = 0;
     int windowsRestored = 0;  // changed windows found back as captured at logoff queries and the exit
     std::string failure;      // what broke, with the seed and the events that led there
-    unsigned long long finalState = 0;  // a hash of the windows, the table and the OSD as the ending began
+    unsigned long long finalState = 0;  // a hash of the windows, the table and the OSD as the ending began;
+                                        // 0: a burst of turns met a slow window or a message inside a wait
 };
 
 // Runs the session in a fork()ed child, so the program's globals start at zero every time; the

@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     std::map<pid_t, soak::RunningSession> running;
     std::map<unsigned long long, soak::SessionOutcome> firstOfPair;  // by seed, until the other run ends
     long runs = options.replay ? 1 : 2 * options.sessions;
-    long started = 0, finished = 0, failures = 0;
+    long started = 0, finished = 0, failures = 0, compared = 0;
     long long events = 0, restored = 0;
     while (finished < runs) {
         while (started < runs && static_cast<long>(running.size()) < options.jobs) {
@@ -101,6 +101,7 @@ int main(int argc, char **argv)
             firstOfPair[seed] = outcome;
             continue;
         }
+        if (outcome.finalState != 0 && pair->second.finalState != 0) ++compared;
         if (pair->second.finalState != outcome.finalState) {
             ++failures;
             std::printf("FAILED seed %llu: turns queued together end otherwise than turns one by one\n"
@@ -110,6 +111,9 @@ int main(int argc, char **argv)
         }
         firstOfPair.erase(pair);
     }
+    if (!options.replay)
+        std::printf("seeds whose end was compared, turns queued together and one by one: %ld of %ld\n", compared,
+                    options.sessions);
     std::printf("sessions: %ld, events: %lld, windows restored: %lld, failures: %ld\n", finished, events, restored,
                 failures);
     return failures == 0 ? 0 : 1;
