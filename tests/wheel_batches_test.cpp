@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/identifiers.h"
-#include "engine/tracked_windows.h"
-#include "tests/support/engine_windows.h"
 #include "tests/support/scenario.h"
+#include "tests/support/table_state.h"
+#include "tests/support/window_shapes.h"
 
 namespace {
 
@@ -123,8 +123,7 @@ TEST_P(WheelBatches, EndAsTheTurnsOneByOne)
         });
     }
     RunScenario({[&] {
-        const TrackedWindow *slot = FindTrackedWindow(window);
-        EXPECT_EQ(slot ? slot->opacityPercent : -1, row.percent);
+        EXPECT_EQ(PercentOf(window), row.percent);
         sim::WindowView view = sim::Inspect(window);
         EXPECT_EQ(view.layeredSet ? view.alpha : -1, row.alpha);
         EXPECT_EQ(view.topmost, row.ghostFirst);
