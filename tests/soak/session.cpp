@@ -393,11 +393,13 @@ void Session::WheelBurst()
         turn.delta = random_.Pick({-120, 120, -120, 120, -240, 240, -360, -30, 30, -60, 60, -40, 40, 200, -200, -119,
                                    0, 32767, -32768});
     }
-    // A request due inside a wait, or a slow window, meets the turns at another point of their
-    // handling one by one (and the clock runs on by other amounts): such a session ends otherwise.
+    // Turns one by one wait more often (and the clock runs on by other amounts with a slow window).
+    // One message inside the first wait meets the turns alike either way, unless the program posts
+    // it again: it then waits behind all turns queued, or behind the first alone. A second message
+    // comes in a later wait. Such sessions may end otherwise and are not compared.
     while (pendingRequeued_.size() > sim::PendingInsideWaits()) pendingRequeued_.pop_front();  // played, oldest first
-    bool requeuedDue = std::find(pendingRequeued_.begin(), pendingRequeued_.end(), true) != pendingRequeued_.end();
-    bool sameEitherWay = !requeuedDue && AnswersAtOnce(target) && (!other || AnswersAtOnce(other));
+    bool sameWaits = pendingRequeued_.empty() || (pendingRequeued_.size() == 1 && !pendingRequeued_.front());
+    bool sameEitherWay = sameWaits && AnswersAtOnce(target) && (!other || AnswersAtOnce(other));
     if (!sameEitherWay) comparable_ = false;
     Note("wheel burst of " + std::to_string(turns.size()) + " over " + Hex(target) +
          (config_.turnsOneByOne ? ", one by one" : ", queued together") + (sameEitherWay ? "" : ", not compared"));
