@@ -286,9 +286,9 @@ std::vector<InsideRow> InsideRows()
         std::vector<int> turns;
     };
     // The window starts at 78 percent, its own alpha 200: from 73, six notches up put it back.
-    const std::vector<int> sixUp(6, 120);
+    const std::vector<int> sixUp(6, WHEEL_DELTA);
     std::vector<int> throughSolid = sixUp;
-    throughSolid.insert(throughSolid.end(), {-120, -120});
+    throughSolid.insert(throughSolid.end(), {-WHEEL_DELTA, -WHEEL_DELTA});
     const Command commands[] = {
         {"step_untracked", 0, VK_NEXT, {}},
         {"step_tracked", VK_NEXT, VK_NEXT, {}},
@@ -296,7 +296,7 @@ std::vector<InsideRow> InsideRows()
         {"ghost_on", 0, VK_END, {}},
         {"ghost_off", VK_END, VK_END, {}},
         {"reset", VK_NEXT, VK_HOME, {}},
-        {"turns_untracked", 0, 0, {-120, -120, -120}},
+        {"turns_untracked", 0, 0, {-WHEEL_DELTA, -WHEEL_DELTA, -WHEEL_DELTA}},
         {"turns_to_solid", VK_NEXT, 0, sixUp},
         {"turns_through_solid", VK_NEXT, 0, throughSolid},
     };

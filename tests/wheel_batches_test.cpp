@@ -130,7 +130,7 @@ TEST_P(WheelBatches, EndAsTheTurnsOneByOne)
         EXPECT_EQ(LastOsdText(), row.text);
         if (row.oneByOne)
             return;
-        EXPECT_EQ(OsdTextsDrawn().size(), static_cast<size_t>(row.queuedShows));
+        EXPECT_EQ(OsdShowsSince(0), row.queuedShows);
         int writes = 0;
         for (const sim::Call &call : sim::CallLog())
             writes += call.hwnd == window && call.name == "SetLayeredWindowAttributes";
@@ -158,6 +158,7 @@ TEST(WheelBatch, CloseSentInsideTheLookAtTheQueueComesAfterTheBatch)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(sim::PendingInsideWaits(), 0u);
     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 80%"});
+    EXPECT_EQ(OsdShowsSince(0), 1);
     EXPECT_EQ(sim::Inspect(window).exStyle, 0);  // put back by the exit
     EXPECT_TRUE(sim::PropsOf(window).empty());
 }
@@ -196,6 +197,7 @@ TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
                  [&] {
                      expectCounts("one notch");
                      EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 90%"});
+                     EXPECT_EQ(OsdShowsSince(0), 1);
                      sim::ClearCallLog();
                      for (int i = 0; i < 4; ++i)
                          sim::TurnWheel(kCentres[0], -120);
@@ -203,6 +205,7 @@ TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
                  [&] {
                      expectCounts("four queued");
                      EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 70%"});
+                     EXPECT_EQ(OsdShowsSince(0), 1);
                      EXPECT_EQ(sim::Inspect(window).alpha, 179);
                  }});
 }
