@@ -124,10 +124,10 @@ TEST_F(Startup, EachStepComesAfterWhatItNeeds)
         std::vector<Order> orders = {
             {"the screen's dc given back once read", dpiRead, {"ReleaseDC", OnWindow(nullptr)}},
             {"the font's height comes from the dpi", dpiRead, {"CreateFontW"}},
-            {"the main class before its window", {"RegisterClassExW", FirstText(L"HalvaneMain")},
-             {"CreateWindowExW", FirstText(L"HalvaneMain")}},
-            {"the OSD's class before its window", {"RegisterClassExW", FirstText(L"HalvaneOSD")},
-             {"CreateWindowExW", FirstText(L"HalvaneOSD")}},
+            {"the main class before its window", {"RegisterClassExW", FirstText(kMainClass)},
+             {"CreateWindowExW", FirstText(kMainClass)}},
+            {"the OSD's class before its window", {"RegisterClassExW", FirstText(kOsdClass)},
+             {"CreateWindowExW", FirstText(kOsdClass)}},
             {"a taskbar restart after the icon is added is not missed",
              {"RegisterWindowMessageW", FirstText(L"TaskbarCreated")}, iconAdded},
             {"the balloon is the icon's", iconAdded, balloon},
@@ -166,10 +166,10 @@ TEST_F(Startup, MainWindowIsAPlainHiddenTopLevelWindowNeverShown)
     HWND main = nullptr;
     RunScenario({[&] {
                      main = MainWindow();
-                     int at = FindCallWhere("CreateWindowExW", FirstText(L"HalvaneMain"));
+                     int at = FindCallWhere("CreateWindowExW", FirstText(kMainClass));
                      ASSERT_GE(at, 0);
                      const sim::Call &create = sim::CallLog()[at];
-                     EXPECT_EQ(create.texts, (std::vector<std::wstring>{L"HalvaneMain", program_text::TEXT_PRODUCT_NAME}));
+                     EXPECT_EQ(create.texts, (std::vector<std::wstring>{kMainClass, program_text::TEXT_PRODUCT_NAME}));
                      // extended style, style, x, y, width, height, parent, menu, instance
                      EXPECT_EQ(create.args,
                                (std::vector<long long>{0, 0, 0, 0, 0, 0, 0, 0, Arg(sim::ProgramInstance())}));
@@ -192,10 +192,10 @@ TEST_F(Startup, CreatesTheOsdWindowHiddenAndSetsItsAlphaRightAway)
 {
     RunScenario({[] {
         HWND osd = OsdWindow();
-        int at = FindCallWhere("CreateWindowExW", FirstText(L"HalvaneOSD"));
+        int at = FindCallWhere("CreateWindowExW", FirstText(kOsdClass));
         ASSERT_GE(at, 0);
         const sim::Call &create = sim::CallLog()[at];
-        EXPECT_EQ(create.texts, (std::vector<std::wstring>{L"HalvaneOSD", L""}));
+        EXPECT_EQ(create.texts, (std::vector<std::wstring>{kOsdClass, L""}));
         const long long exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE;
         EXPECT_EQ(create.args, (std::vector<long long>{exStyle, static_cast<long long>(WS_POPUP), 0, 0, 10, 10, 0, 0,
                                                        Arg(sim::ProgramInstance())}));
@@ -224,8 +224,8 @@ TEST_F(Startup, RegistersBothClassesWithOnlyTheirOwnFields)
             HCURSOR cursor;
         };
         const ClassRow rows[] = {
-            {L"HalvaneMain", LoadIconW(sim::ProgramInstance(), MAKEINTRESOURCEW(1)), nullptr},
-            {L"HalvaneOSD", nullptr, LoadCursorW(nullptr, IDC_ARROW)},
+            {kMainClass, LoadIconW(sim::ProgramInstance(), MAKEINTRESOURCEW(1)), nullptr},
+            {kOsdClass, nullptr, LoadCursorW(nullptr, IDC_ARROW)},
         };
         for (const ClassRow &row : rows) {
             std::optional<WNDCLASSEXW> wc = sim::RegisteredClass(row.name);
@@ -241,9 +241,9 @@ TEST_F(Startup, RegistersBothClassesWithOnlyTheirOwnFields)
             EXPECT_EQ(wc->lpszMenuName, nullptr);
             EXPECT_EQ(wc->hIconSm, nullptr);
         }
-        EXPECT_EQ(sim::RegisteredClass(L"HalvaneOSD")->lpfnWndProc, &OsdWindowProc);
-        EXPECT_NE(sim::RegisteredClass(L"HalvaneMain")->lpfnWndProc, nullptr);
-        EXPECT_NE(sim::RegisteredClass(L"HalvaneMain")->lpfnWndProc, &OsdWindowProc);
+        EXPECT_EQ(sim::RegisteredClass(kOsdClass)->lpfnWndProc, &OsdWindowProc);
+        EXPECT_NE(sim::RegisteredClass(kMainClass)->lpfnWndProc, nullptr);
+        EXPECT_NE(sim::RegisteredClass(kMainClass)->lpfnWndProc, &OsdWindowProc);
     }});
 }
 
@@ -251,7 +251,7 @@ TEST_F(Startup, MessagesOfTheMainWindowsCreationTakeTheDefaultHandling)
 {
     RunScenario({[] {
         HWND main = MainWindow();
-        int create = FindCallWhere("CreateWindowExW", FirstText(L"HalvaneMain"));
+        int create = FindCallWhere("CreateWindowExW", FirstText(kMainClass));
         ASSERT_GE(create, 0);
         std::vector<UINT> defaulted;
         const std::vector<sim::Call> &log = sim::CallLog();

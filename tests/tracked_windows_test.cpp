@@ -171,9 +171,8 @@ TEST_F(TrackedWindowCapture, FullTableRefusesNewWindowsAndLowestFreeSlotIsTakenN
 
 TEST_F(TrackedWindowCapture, KnownWindowGetsItsSlotBackUnchanged)
 {
-    HWND hwnd = sim::CreateForeignWindow(PlainWindow());
-    const wchar_t *errorText = NOT_SET;
-    TrackedWindow *slot = AcquireTrackedWindow(hwnd, &errorText);
+    HWND hwnd = nullptr;
+    TrackedWindow *slot = TrackNewWindow(PlainWindow(), &hwnd);
     ASSERT_NE(slot, nullptr);
     slot->opacityPercent = 40;
     slot->ghost = 1;
@@ -185,6 +184,7 @@ TEST_F(TrackedWindowCapture, KnownWindowGetsItsSlotBackUnchanged)
     sim::SetPerPixel(hwnd, true);
     size_t mark = LogMark();
 
+    const wchar_t *errorText = NOT_SET;
     EXPECT_EQ(AcquireTrackedWindow(hwnd, &errorText), slot);
     EXPECT_EQ(errorText, NOT_SET);
     EXPECT_EQ(std::memcmp(&before, slot, sizeof before), 0);
@@ -249,9 +249,8 @@ TEST_F(TrackedWindowRestore, PutsEachKindOfWindowBackInOrder)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         StartFresh();
-        HWND hwnd = sim::CreateForeignWindow(row.shape);
-        const wchar_t *errorText = NOT_SET;
-        TrackedWindow *slot = AcquireTrackedWindow(hwnd, &errorText);
+        HWND hwnd = nullptr;
+        TrackedWindow *slot = TrackNewWindow(row.shape, &hwnd);
         ASSERT_NE(slot, nullptr);
         slot->opacityPercent = 50;
         slot->ghost = row.ghost ? 1 : 0;
@@ -281,9 +280,8 @@ TEST_F(TrackedWindowRestore, PutsEachKindOfWindowBackInOrder)
 
 TEST_F(TrackedWindowRestore, FreeSlotIsLeftAlone)
 {
-    HWND hwnd = sim::CreateForeignWindow(PlainWindow());
-    const wchar_t *errorText = NOT_SET;
-    TrackedWindow *freed = AcquireTrackedWindow(hwnd, &errorText);
+    HWND hwnd = nullptr;
+    TrackedWindow *freed = TrackNewWindow(PlainWindow(), &hwnd);
     ASSERT_NE(freed, nullptr);
     freed->ghost = 1;
     ApplyOpacity(freed);
@@ -306,9 +304,8 @@ TEST_F(TrackedWindowRestore, FreeSlotIsLeftAlone)
 
 TEST_F(TrackedWindowRestore, DestroyedWindowsSlotIsOnlyFreed)
 {
-    HWND hwnd = sim::CreateForeignWindow(PlainWindow());
-    const wchar_t *errorText = NOT_SET;
-    TrackedWindow *slot = AcquireTrackedWindow(hwnd, &errorText);
+    HWND hwnd = nullptr;
+    TrackedWindow *slot = TrackNewWindow(PlainWindow(), &hwnd);
     ASSERT_NE(slot, nullptr);
     slot->ghost = 1;  // a ghost would be moved out of the topmost band first
     sim::DestroyForeignWindow(hwnd);

@@ -8,6 +8,7 @@
 #include "engine/window_stamps.h"
 #include "simwin/simwin.h"
 #include "tests/support/program_texts.h"
+#include "tests/support/program_windows.h"
 
 namespace soak {
 
@@ -61,7 +62,7 @@ const std::set<std::wstring> &ProgramOsdTexts()
 // and the margin each side is as wide as the font is high (16 at 96 dpi, both).
 std::string CheckOsdHoldsItsText()
 {
-    HWND osd = sim::FindWindowOfClass(L"HalvaneOSD");
+    HWND osd = OsdWindow();
     sim::WindowView view = sim::Inspect(osd);
     if (!view.visible) return "";
     for (const sim::PaintOp &op : sim::PaintOpsOf(osd)) {
@@ -305,7 +306,7 @@ std::string InvariantChecker::CheckResources(const Expectations &expected) const
         return "the program holds " + std::to_string(ProgramHotkeys()) + " hotkeys, not " +
                std::to_string(expected.hotkeys);
     if (expected.trayIcon) {
-        std::optional<sim::TrayIconView> icon = sim::TrayIcon(sim::FindWindowOfClass(L"HalvaneMain"), 1);
+        std::optional<sim::TrayIconView> icon = sim::TrayIcon(MainWindow(), 1);
         if (!icon || icon->tip != program_text::TEXT_PRODUCT_NAME || icon->callbackMessage != WM_TRAY_CALLBACK)
             return "the tray icon is missing or wrong while the taskbar runs";
     }

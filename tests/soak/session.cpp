@@ -15,6 +15,7 @@
 #include "tests/soak/random.h"
 #include "tests/soak/random_desktop.h"
 #include "tests/support/program_memory.h"
+#include "tests/support/program_windows.h"
 
 namespace soak {
 
@@ -45,7 +46,6 @@ bool BoxOpen()
     return false;
 }
 
-HWND MainWindow() { return sim::FindWindowOfClass(L"HalvaneMain"); }
 
 HWND RootOf(HWND hwnd)
 {

@@ -22,6 +22,19 @@ protected:
     }
 };
 
+// A new window of `shape` with a slot taken for it (a failure when none is given); its handle in
+// `*hwnd` when asked for.
+inline TrackedWindow *TrackNewWindow(const sim::WindowSpec &shape, HWND *hwnd = nullptr)
+{
+    HWND window = sim::CreateForeignWindow(shape);
+    const wchar_t *errorText = nullptr;
+    TrackedWindow *slot = AcquireTrackedWindow(window, &errorText);
+    EXPECT_NE(slot, nullptr) << "no slot: " << (errorText ? errorText : L"");
+    if (hwnd)
+        *hwnd = window;
+    return slot;
+}
+
 // Fills the table with 128 plain windows, slot i holding window i.
 inline std::vector<HWND> FillTable()
 {

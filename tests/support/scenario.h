@@ -9,6 +9,7 @@
 
 #include "app/identifiers.h"
 #include "simwin/simwin.h"
+#include "tests/support/program_windows.h"
 
 // Every test starts from a fresh desktop; the program's globals are fresh because CTest runs each
 // test in a process of its own.
@@ -30,11 +31,9 @@ struct RowName {
     }
 };
 
-inline HWND MainWindow() { return sim::FindWindowOfClass(L"HalvaneMain"); }
-inline HWND OsdWindow() { return sim::FindWindowOfClass(L"HalvaneOSD"); }
 
 // The user closes the program the way another program would: WM_CLOSE to the main window.
-inline std::function<void()> ExitProgram() { return sim::act::CloseWindowOfClass(L"HalvaneMain"); }
+inline std::function<void()> ExitProgram() { return sim::act::CloseWindowOfClass(kMainClass); }
 
 // Plays the actions while the program runs, then closes it; returns the program's result.
 inline sim::ProgramResult RunScenario(std::initializer_list<std::function<void()>> actions)
