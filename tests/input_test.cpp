@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/identifiers.h"
@@ -88,7 +89,7 @@ TEST_P(WheelHook, SwallowsOnlyCtrlShiftWithTheVerticalWheel)
                      if (row.event == MouseEvent::Move)
                          swallowed = sim::MoveMouse(kEditorCentre);
                      else
-                         swallowed = sim::TurnWheel(kEditorCentre, -120, row.event == MouseEvent::HorizontalWheel);
+                         swallowed = sim::TurnWheel(kEditorCentre, -WHEEL_DELTA, row.event == MouseEvent::HorizontalWheel);
                      calls = sim::CallNames();
                      int next = sim::FindCall("CallNextHookEx");
                      if (next >= 0)
@@ -120,7 +121,7 @@ TEST_P(WheelHook, SwallowsOnlyCtrlShiftWithTheVerticalWheel)
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].message, row.event == MouseEvent::Wheel ? static_cast<UINT>(WM_MOUSEWHEEL)
                                                                   : static_cast<UINT>(WM_MOUSEHWHEEL));
-        EXPECT_EQ(static_cast<short>(HIWORD(got[0].wParam)), -120);
+        EXPECT_EQ(static_cast<short>(HIWORD(got[0].wParam)), -WHEEL_DELTA);
     }
 }
 
@@ -137,11 +138,11 @@ TEST_F(WheelRoad, OneNotchDownMakesTheWindow95PercentAndConfirmsIt)
                      main = MainWindow();
                      sim::HoldKeys({VK_CONTROL, VK_SHIFT});
                      sim::ClearCallLog();
-                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -120));
+                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -WHEEL_DELTA));
                      EXPECT_TRUE(CallsInOrder({{"WindowFromPoint", ArgsBegin({kEditorCentre.x, kEditorCentre.y})},
                                                {"GetAncestor", Both(OnWindow(editor), ArgsBegin({GA_ROOT}))},
                                                {"PostMessageW", Both(OnWindow(main), ArgsBegin({WM_WHEEL_REQUEST,
-                                                                                                Arg(editor), -120}))}}));
+                                                                                                Arg(editor), -WHEEL_DELTA}))}}));
                      EXPECT_EQ(sim::CountCalls("SetWindowLongW"), 0);  // nothing changes inside the hook
                  },
                  [&] {
@@ -191,7 +192,7 @@ TEST_F(WheelRoad, OverAControlInsideADialogTheDialogChanges)
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     RunScenario({[&] {
                      sim::ClearCallLog();
-                     EXPECT_TRUE(sim::TurnWheel({500, 400}, -120));
+                     EXPECT_TRUE(sim::TurnWheel({500, 400}, -WHEEL_DELTA));
                      EXPECT_GE(FindCallWhere("GetAncestor", Both(OnWindow(edit), ArgsBegin({GA_ROOT}))), 0);
                      EXPECT_GE(FindCallWhere("PostMessageW", ArgsBegin({WM_WHEEL_REQUEST, Arg(dialog)})), 0);
                  },
@@ -234,7 +235,7 @@ TEST_P(WheelOverDesktop, IsSwallowedAndChangesNothing)
     }
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     RunScenario({[&] {
-                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -120));
+                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -WHEEL_DELTA));
                      EXPECT_GE(FindCallWhere("PostMessageW", ArgsBegin({WM_WHEEL_REQUEST, Arg(desktop)})), 0);
                      sim::ClearCallLog();
                  },
@@ -355,7 +356,7 @@ TEST_F(WheelRoad, WindowDestroyedBeforeTheRequestIsHandledIsLeftAlone)
     HWND editor = CreateEditor();
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     RunScenario({[&] {
-                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -120));
+                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -WHEEL_DELTA));
                      sim::DestroyForeignWindow(editor);
                      sim::ClearCallLog();
                  },
@@ -372,7 +373,7 @@ TEST_F(WheelRoad, FailedPostStillSwallowsTheTurn)
     RunScenario({[&] {
                      sim::FailCall("PostMessageW");
                      sim::ClearCallLog();
-                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -120));
+                     EXPECT_TRUE(sim::TurnWheel(kEditorCentre, -WHEEL_DELTA));
                      sim::StopFailing("PostMessageW");
                  },
                  [&] {
@@ -388,7 +389,7 @@ TEST_F(WheelRoad, WithoutTheHookTheWheelReachesWindowsUnchanged)
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
     RunScenario({[&] {
                      sim::ClearCallLog();
-                     EXPECT_FALSE(sim::TurnWheel(kEditorCentre, -120));
+                     EXPECT_FALSE(sim::TurnWheel(kEditorCentre, -WHEEL_DELTA));
                  },
                  [&] {
                      EXPECT_EQ(WheelMessagesTo(editor), 1);
@@ -404,7 +405,7 @@ TEST_F(WheelRoad, HookCodesOtherThanActionArePassedOnAtOnce)
     RunScenario({[&] {
         MSLLHOOKSTRUCT event = {};
         event.pt = kEditorCentre;
-        event.mouseData = static_cast<DWORD>(static_cast<WORD>(-120)) << 16;
+        event.mouseData = static_cast<DWORD>(static_cast<WORD>(-WHEEL_DELTA)) << 16;
         for (int code : {HC_NOREMOVE, -1}) {
             SCOPED_TRACE(code);
             sim::ClearCallLog();
@@ -446,7 +447,7 @@ TEST_P(HookChain, SharesTheWheelWithAnotherProgramsHook)
     RunScenario({[&] {
                      if (!other)
                          other = sim::InstallOtherProcessHook(row.answer);
-                     sim::TurnWheel(kEditorCentre, -120);
+                     sim::TurnWheel(kEditorCentre, -WHEEL_DELTA);
                  },
                  [&] {
                      EXPECT_EQ(sim::OtherHookCalls(other), row.otherHookCalls);
@@ -463,11 +464,12 @@ TEST_F(Hotkeys, RegistersTheFourCombinationsWithoutRepeat)
 {
     RunScenario({[] {
         HWND main = MainWindow();
-        const UINT keys[] = {VK_NEXT, VK_PRIOR, VK_HOME, VK_END};
-        std::vector<ExpectedCall> expected;
-        for (int id = 1; id <= 4; ++id)
-            expected.push_back({"RegisterHotKey", Both(OnWindow(main), ArgsBegin({id, 0x4003, keys[id - 1]}))});
-        EXPECT_TRUE(CallsInOrder(expected));
+        const std::pair<int, UINT> bindings[] = {{HOTKEY_MORE_TRANSPARENT, VK_NEXT}, {HOTKEY_MORE_SOLID, VK_PRIOR},
+                                                 {HOTKEY_FULLY_SOLID, VK_HOME}, {HOTKEY_GHOST, VK_END}};
+        for (const auto &[id, vk] : bindings) {
+            SCOPED_TRACE(id);
+            EXPECT_GE(FindCallWhere("RegisterHotKey", Both(OnWindow(main), ArgsBegin({id, kCtrlAlt | MOD_NOREPEAT, vk}))), 0);
+        }
         EXPECT_EQ(sim::CountCalls("RegisterHotKey"), 4);
         for (const sim::HotkeyView &h : sim::Hotkeys()) {
             EXPECT_EQ(h.hwnd, main);
@@ -566,7 +568,7 @@ TEST_F(Hotkeys, UnknownIdDoesNothing)
     HWND editor = CreateEditor();
     RunScenario({[&] {
         sim::SetForeground(editor);
-        for (WPARAM id : {WPARAM(0), WPARAM(5), WPARAM(-1), WPARAM(-2)}) {
+        for (WPARAM id : {WPARAM(0), WPARAM(HOTKEY_GHOST + 1), WPARAM(-1), WPARAM(-2)}) {
             SCOPED_TRACE(id);
             sim::ClearCallLog();
             EXPECT_EQ(sim::SendFromOtherProcess(MainWindow(), WM_HOTKEY, id, 0), 0);
@@ -634,7 +636,7 @@ TEST_P(TakenHotkey, OthersAndTheWheelStillWork)
                      EXPECT_EQ(OsdShowsSince(0), 3);
                      EXPECT_EQ(LastOsdText(), row.texts.back());
                      sim::HoldKeys({VK_CONTROL, VK_SHIFT});
-                     EXPECT_TRUE(sim::TurnWheel({1400, 400}, -120));
+                     EXPECT_TRUE(sim::TurnWheel({1400, 400}, -WHEEL_DELTA));
                  },
                  [&] { EXPECT_EQ(LastOsdText(), L"Opacity 95%"); }});
     // Unregistered whether or not each was registered.
