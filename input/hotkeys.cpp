@@ -42,10 +42,10 @@ void HandleHotkey(WPARAM id)
         target = GetAncestor(target, GA_ROOT);
     switch (id) {
     case HOTKEY_MORE_TRANSPARENT:
-        StepOpacity(target, -5);
+        StepOpacity(target, -STEP_PERCENT);
         break;
     case HOTKEY_MORE_SOLID:
-        StepOpacity(target, 5);
+        StepOpacity(target, STEP_PERCENT);
         break;
     case HOTKEY_FULLY_SOLID:
         ResetToSolid(target);

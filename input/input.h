@@ -5,7 +5,7 @@
 LRESULT CALLBACK MouseWheelHook(int code, WPARAM wParam, LPARAM lParam);
 void InstallWheelHook();
 void RemoveWheelHook();
-void HandleWheelRequest(HWND target, LPARAM lParam);
+void HandleWheelRequest(HWND target, LPARAM lParam);  // the main window's, for each request the hook posts
 
 bool RegisterAllHotkeys();
 void UnregisterAllHotkeys();

@@ -1,13 +1,10 @@
-#include "input/wheel_event.h"
+#include "input/input.h"
 
 #include "app/identifiers.h"
 #include "app/process_values.h"
 #include "engine/opacity_commands.h"
 #include "engine/window_calls.h"
-#include "input/input.h"
 
-static const int WHEEL_NOTCH = 120;
-static const int PERCENT_PER_NOTCH = 5;
 static const int MAX_STEPS_PER_BATCH = 64;
 
 // What is left of the turns below a whole notch, for the window they were aimed at.
@@ -18,28 +15,6 @@ struct WheelRemainder {
 
 static WheelRemainder s_wheelRemainder;
 
-static bool IsKeyDown(int vk)
-{
-    return (GetAsyncKeyState(vk) & 0x8000) != 0;
-}
-
-// Ctrl+Shift (Alt up) over a window: hand the turn to the main window and swallow it.
-LRESULT HandleWheelEvent(int code, WPARAM wParam, LPARAM lParam)
-{
-    const MSLLHOOKSTRUCT *event = (const MSLLHOOKSTRUCT *)lParam;
-    HWND root = NULL;
-    if (IsKeyDown(VK_CONTROL) && IsKeyDown(VK_SHIFT) && !IsKeyDown(VK_MENU)) {
-        HWND under = WindowFromPoint(event->pt);
-        root = under ? GetAncestor(under, GA_ROOT) : NULL;
-    }
-    if (!root)
-        return CallNextHookEx(g_mouseHook, code, wParam, lParam);
-    // The change happens in the main window's procedure, one message at a time.
-    LPARAM delta = (short)HIWORD(event->mouseData);
-    PostMessageW(g_mainWindow, WM_WHEEL_REQUEST, (WPARAM)root, delta);
-    return 1;
-}
-
 // High-resolution wheels and touchpads send many turns below 120: they add up to notches. A turn
 // at another window or the other way starts afresh.
 static int TakeWholeNotches(HWND target, int delta)
@@ -49,8 +24,8 @@ static int TakeWholeNotches(HWND target, int delta)
         left.delta = 0;
     left.target = target;
     left.delta += delta;
-    int notches = left.delta / WHEEL_NOTCH;
-    left.delta -= notches * WHEEL_NOTCH;
+    int notches = left.delta / WHEEL_DELTA;
+    left.delta -= notches * WHEEL_DELTA;
     return notches;
 }
 
@@ -79,7 +54,7 @@ void HandleWheelRequest(HWND target, LPARAM lParam)
     do {
         int notches = TakeWholeNotches(target, (short)LOWORD(lParam));
         if (notches != 0)
-            steps[count++] = PERCENT_PER_NOTCH * notches;
+            steps[count++] = STEP_PERCENT * notches;
     } while (count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam));
     // A part of a notch is swallowed by the hook all the same and shows nothing.
     if (count > 0)
