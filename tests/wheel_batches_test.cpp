@@ -42,7 +42,7 @@ std::vector<Turn> Then(std::vector<Turn> a, const std::vector<Turn> &b)
     return a;
 }
 
-const Turn kDown = {0, -120}, kUp = {0, 120};
+const Turn kDown = {0, -WHEEL_DELTA}, kUp = {0, WHEEL_DELTA};
 
 const std::vector<BatchRow> kBaseRows = {
     {"four_notches", PlainWindow(), false, Times(4, kDown), 80, 204, L"Opacity 80%", 1, 1},
@@ -60,10 +60,10 @@ const std::vector<BatchRow> kBaseRows = {
     // -90 then +60 starts afresh, so the second +60 makes a notch.
     {"parts_change_of_way", PlainWindow(), false, {kDown, kDown, {0, -90}, {0, 60}, {0, 60}}, 95, 242,
      L"Opacity 95%", 1, 1},
-    {"parts_change_of_window", PlainWindow(), false, {{0, -60}, {1, -120}, {0, -60}}, -1, -1, L"Opacity 95%", 1, 0},
+    {"parts_change_of_window", PlainWindow(), false, {{0, -60}, {1, -WHEEL_DELTA}, {0, -60}}, -1, -1, L"Opacity 95%", 1, 0},
     {"a_ghost_stays_at_its_percent_below_100", PlainWindow(), true, {kDown, kDown, kUp}, 55, 140,
      L"Opacity 55%  (ghost)", 1, 1},
-    {"another_window_between", PlainWindow(), false, {kDown, {1, -120}, kDown}, 90, 230, L"Opacity 90%", 3, 2},
+    {"another_window_between", PlainWindow(), false, {kDown, {1, -WHEEL_DELTA}, kDown}, 90, 230, L"Opacity 90%", 3, 2},
     {"a_hotkey_between", PlainWindow(), false, {kDown, {kHotkeyBetween, 0}, kDown}, 85, 217, L"Opacity 85%", 3, 3},
     // Each refused step frees the slot, so the next starts from the captured state: the last decides.
     {"higher_rights_down", Refusing(PlainWindow()), false, {kDown, kDown}, -1, -1,
@@ -140,19 +140,26 @@ TEST_P(WheelBatches, EndAsTheTurnsOneByOne)
 
 INSTANTIATE_TEST_SUITE_P(Rows, WheelBatches, ::testing::ValuesIn(kRows), RowName());
 
-// A close sent while the batch looks at the queue waits until the batch is done: the exit then
-// puts the window back, and nothing is written to it after that.
-TEST(WheelBatch, CloseSentInsideTheLookAtTheQueueComesAfterTheBatch)
+// A fresh desktop with one plain window at the first centre, Ctrl+Shift held.
+HWND CreatePlainWindowUnderTheWheel()
 {
     sim::ResetDesktop();
     sim::WindowSpec shape = PlainWindow();
     shape.rect = kRects[0];
     HWND window = sim::CreateForeignWindow(shape);
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    return window;
+}
+
+// A close sent while the batch looks at the queue waits until the batch is done: the exit then
+// puts the window back, and nothing is written to it after that.
+TEST(WheelBatch, CloseSentInsideTheLookAtTheQueueComesAfterTheBatch)
+{
+    HWND window = CreatePlainWindowUnderTheWheel();
     sim::PushAction([] {
         sim::PushInsideWait([] { sim::SendFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0); }, "PeekMessageW");
         for (int i = 0; i < 4; ++i)
-            sim::TurnWheel(kCentres[0], -120);
+            sim::TurnWheel(kCentres[0], -WHEEL_DELTA);
     });
     sim::ProgramResult result = sim::RunProgram();
     EXPECT_EQ(result.exitCode, 0);
@@ -163,18 +170,12 @@ TEST(WheelBatch, CloseSentInsideTheLookAtTheQueueComesAfterTheBatch)
     EXPECT_TRUE(sim::PropsOf(window).empty());
 }
 
-}  // namespace
-
 // What one notch, and four queued together, cost on a window that is tracked already: the answer
 // check, one read of the style, one alpha write; no style write, no re-read, no class or process
 // look-up (a slot holder passed those when it was taken).
 TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
 {
-    sim::ResetDesktop();
-    sim::WindowSpec shape = PlainWindow();
-    shape.rect = kRects[0];
-    HWND window = sim::CreateForeignWindow(shape);
-    sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+    HWND window = CreatePlainWindowUnderTheWheel();
     struct Count {
         const char *call;
         int expected;
@@ -189,10 +190,10 @@ TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
         for (const Count &count : counts)
             EXPECT_EQ(sim::CountCalls(count.call, window), count.expected) << count.call;
     };
-    RunScenario({[] { sim::TurnWheel(kCentres[0], -120); },
+    RunScenario({[] { sim::TurnWheel(kCentres[0], -WHEEL_DELTA); },
                  [] {
                      sim::ClearCallLog();
-                     sim::TurnWheel(kCentres[0], -120);
+                     sim::TurnWheel(kCentres[0], -WHEEL_DELTA);
                  },
                  [&] {
                      expectCounts("one notch");
@@ -200,7 +201,7 @@ TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
                      EXPECT_EQ(OsdShowsSince(0), 1);
                      sim::ClearCallLog();
                      for (int i = 0; i < 4; ++i)
-                         sim::TurnWheel(kCentres[0], -120);
+                         sim::TurnWheel(kCentres[0], -WHEEL_DELTA);
                  },
                  [&] {
                      expectCounts("four queued");
@@ -209,3 +210,5 @@ TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
                      EXPECT_EQ(sim::Inspect(window).alpha, 179);
                  }});
 }
+
+}  // namespace
