@@ -200,18 +200,18 @@ void RaiseOsdIfCovered()
         RaiseShownOsdIfCovered();
 }
 
-// Moves, sizes and shows the box at the top of the topmost band, unless it is shown there
-// already. True when it was placed.
-static bool PlaceOsd(POINT at, int w, int h)
+// Moves, sizes and shows the box at the top of the topmost band; a box shown there already is
+// only raised, if anything covers it.
+static void PlaceOsd(POINT at, int w, int h)
 {
     RECT now;
     bool there = IsWindowVisible(g_osdWindow) && GetWindowRect(g_osdWindow, &now) &&
                  now.left == at.x && now.top == at.y && now.right - now.left == w &&
                  now.bottom - now.top == h;
     if (there)
-        return false;
-    SetWindowPos(g_osdWindow, HWND_TOPMOST, at.x, at.y, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    return true;
+        RaiseShownOsdIfCovered();
+    else
+        SetWindowPos(g_osdWindow, HWND_TOPMOST, at.x, at.y, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
 
 void ShowOsd(HWND window, const wchar_t *text)
@@ -235,15 +235,11 @@ void ShowOsd(HWND window, const wchar_t *text)
     POINT at = overWindow ? PlaceOverWindow(rect, work, w, h) : PlaceBelowCursor(cursor, w, dpi);
 
     bool newShape = ShapeOsd(w, h, ScaleForDpi(CORNER, dpi));
-    bool placed = PlaceOsd(at, w, h);
-    if (!placed)
-        RaiseShownOsdIfCovered();
+    PlaceOsd(at, w, h);
+    // Painted by the loop's WM_PAINT once the queue is empty, so a burst of requests paints once. A
+    // box moved keeps its pixels; one shown again is invalidated by the system.
     if (newText || newFont || newShape)
         InvalidateRect(g_osdWindow, NULL, TRUE);
-    // A box just shown, moved or resized is painted at once, so it never shows old pixels; a new
-    // text in place waits for the ordinary WM_PAINT, after whatever requests are queued.
-    if (placed)
-        UpdateWindow(g_osdWindow);
     SetTimer(g_mainWindow, TIMER_OSD_HIDE, OSD_HIDE_DELAY_MS, NULL);
 }
 

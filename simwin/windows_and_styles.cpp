@@ -257,7 +257,9 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
         int nx = (parent ? parent->rect.left : 0) + x, ny = (parent ? parent->rect.top : 0) + y;
         MoveBy(*w, nx - w->rect.left, ny - w->rect.top);
     }
+    bool resized = false;
     if (!(flags & SWP_NOSIZE)) {
+        resized = w->rect.right - w->rect.left != cx || w->rect.bottom - w->rect.top != cy;
         w->rect.right = w->rect.left + cx;
         w->rect.bottom = w->rect.top + cy;
     }
@@ -266,7 +268,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
     if (flags & SWP_HIDEWINDOW) Show(*w, false, false);
     if (!(w = Find(hwnd))) return TRUE;
     if (!(flags & SWP_NOACTIVATE) && IsVisible(*w) && !w->parent) D().foreground = hwnd;
-    if (!(flags & (SWP_NOSIZE | SWP_NOREDRAW)) && IsVisible(*w)) Invalidate(*w, true);
+    // A move keeps the window's pixels; a new size repaints it (as a class with CS_HREDRAW | CS_VREDRAW).
+    if (resized && !(flags & SWP_NOREDRAW) && IsVisible(*w)) Invalidate(*w, true);
     return TRUE;
 }
 

@@ -34,6 +34,13 @@ std::function<void()> WheelDown(POINT at)
 
 RECT OsdRect() { return sim::Inspect(OsdWindow()).rect; }
 
+// A show as the program's loop ends it: with the WM_PAINT that it leaves delivered.
+void ShowAndPaint(HWND window, const wchar_t *text)
+{
+    ShowOsd(window, text);
+    sim::FinishPaint(OsdWindow());
+}
+
 bool SameRect(const RECT &a, const RECT &b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -69,7 +76,7 @@ TEST_P(OsdLengths, FollowTheScreenDpi)
         ASSERT_EQ(sim::FontsCreated().size(), 1u);
         EXPECT_EQ(sim::FontsCreated()[0].height, row.fontHeight);
 
-        ShowOsd(window, L"Opacity 95%");
+        ShowAndPaint(window, L"Opacity 95%");
         RECT box = OsdRect();
         EXPECT_EQ(box.left, 960 - row.halfWidth);
         EXPECT_EQ(box.top, 520 - row.halfHeight);
@@ -88,7 +95,7 @@ TEST_P(OsdLengths, FollowTheScreenDpi)
                                 })),
                   0);
 
-        ShowOsd(nullptr, L"Opacity 95%");
+        ShowAndPaint(nullptr, L"Opacity 95%");
         EXPECT_EQ(OsdRect().left, kCursor.x - row.width / 2);
         EXPECT_EQ(OsdRect().top, kCursor.y + row.cursorGap);
     }});
@@ -150,7 +157,7 @@ TEST_P(OsdPlacement, PutsTheBoxOverTheWindowOrBelowTheCursor)
     RunScenario({[&] {
         if (row.monitorInfoFails)
             sim::FailCall("GetMonitorInfoW");
-        ShowOsd(window, L"Opacity 95%");
+        ShowAndPaint(window, L"Opacity 95%");
         RECT box = OsdRect();
         EXPECT_EQ(box.left, row.at.x);
         EXPECT_EQ(box.top, row.at.y);
@@ -207,7 +214,7 @@ TEST_P(OsdWidth, FitsTheTextWithAMarginEachSide)
     HWND window = row.target == Target::Window ? CreateWindowAt({100, 100, 900, 700}) : nullptr;
     std::wstring text = row.text;
     RunScenario({[&] {
-        ShowOsd(window, text.c_str());
+        ShowAndPaint(window, text.c_str());
         RECT box = OsdRect();
         EXPECT_TRUE(SameRect(box, row.box)) << box.left << ", " << box.top << ", " << box.right << ", " << box.bottom;
         std::optional<sim::RegionInfo> region = sim::Inspect(OsdWindow()).region;
@@ -273,7 +280,7 @@ TEST_P(OsdMonitorDpi, SizesTheBoxForTheMonitorItAppearsOn)
     RunScenario({[&] {
         if (row.lookup == Lookup::Fails)
             sim::FailCall("GetDpiForMonitor", ERROR_INVALID_PARAMETER);
-        ShowOsd(window, L"Opacity 95%");
+        ShowAndPaint(window, L"Opacity 95%");
         RECT box = OsdRect();
         EXPECT_TRUE(SameRect(box, row.box)) << box.left << ", " << box.top << ", " << box.right << ", " << box.bottom;
         std::optional<sim::RegionInfo> region = sim::Inspect(OsdWindow()).region;
@@ -324,7 +331,7 @@ TEST_F(OsdDpiChange, FollowsTheScaleChangedWhileRunningWithOneFontAtATime)
             sim::SetMonitorDpi(0, row.primaryDpi);
             sim::SetMonitorDpi(1, row.secondDpi);
             sim::SetWindowRectAsOwner(window, {row.over.x - 400, row.over.y - 300, row.over.x + 400, row.over.y + 300});
-            ShowOsd(window, L"Opacity 95%");
+            ShowAndPaint(window, L"Opacity 95%");
             EXPECT_EQ(OsdRect().right - OsdRect().left, row.width);
             EXPECT_EQ(OsdRect().left, row.over.x - row.width / 2);
             EXPECT_EQ(sim::FontsCreated().size(), row.fontsCreated);
@@ -345,7 +352,7 @@ TEST_F(OsdDpiChange, KeepsItsFontWhereOneForTheNewDpiCannotBeMade)
         HFONT first = g_osdFont;
         sim::SetMonitorDpi(0, 144);
         sim::FailCall("CreateFontW", ERROR_NOT_ENOUGH_MEMORY, 1);
-        ShowOsd(window, L"Opacity 95%");
+        ShowAndPaint(window, L"Opacity 95%");
         EXPECT_EQ(g_osdFont, first);
         EXPECT_EQ(sim::PaintOpsOf(OsdWindow()).at(1).font, first);
         EXPECT_EQ(OsdRect().right - OsdRect().left, 330);
@@ -369,8 +376,7 @@ TEST_F(OsdText, ShowsAtMost127Characters)
             std::wstring text;
             for (size_t i = 0; i < length; ++i)
                 text += static_cast<wchar_t>(L'a' + i % 26);
-            ShowOsd(editor, text.c_str());
-            sim::FinishPaint(OsdWindow());
+            ShowAndPaint(editor, text.c_str());
             const std::vector<sim::PaintOp> &ops = sim::PaintOpsOf(OsdWindow());
             ASSERT_EQ(ops.size(), 2u);  // an empty text still gets its box
             EXPECT_EQ(ops[0].kind, sim::PaintOp::Fill);
@@ -386,7 +392,7 @@ TEST_F(OsdText, PaintFillsTheBoxAndDrawsTheTextCentredOnOneLine)
     RunScenario({[&] {
         HWND osd = OsdWindow();
         sim::ClearCallLog();
-        ShowOsd(editor, L"R&D 50%");
+        ShowAndPaint(editor, L"R&D 50%");
         // Painted before ShowOsd returns.
         EXPECT_FALSE(sim::Inspect(osd).invalid);
         const std::vector<sim::PaintOp> &ops = sim::PaintOpsOf(osd);
@@ -463,7 +469,7 @@ struct SecondShowRow {
     Over over;                      // where the second show is
     int dpi;                        // of the monitor it is on then
     const wchar_t *text;
-    bool reshaped, moved, raised, invalidated, paintedAtOnce;
+    bool reshaped, moved, raised, invalidated, repainted;  // repainted by the loop's WM_PAINT
 };
 
 HWND CreateTopmostWindow(bool hidden)
@@ -476,9 +482,9 @@ HWND CreateTopmostWindow(bool hidden)
 
 const SecondShowRow kSecondShowRows[] = {
     {"SameTextSamePlace", [] {}, Over::Left, 96, L"Opacity 95%", false, false, false, false, false},
-    {"NewTextOfTheSameWidth", [] {}, Over::Left, 96, L"Opacity 90%", false, false, false, true, false},
+    {"NewTextOfTheSameWidth", [] {}, Over::Left, 96, L"Opacity 90%", false, false, false, true, true},
     {"WiderText", [] {}, Over::Left, 96, kCantChange, true, true, false, true, true},
-    {"OverAnotherWindow", [] {}, Over::Right, 96, L"Opacity 95%", false, true, false, false, true},
+    {"OverAnotherWindow", [] {}, Over::Right, 96, L"Opacity 95%", false, true, false, false, false},
     {"NewTextOverAnotherWindow", [] {}, Over::Right, 96, L"Opacity 90%", false, true, false, true, true},
     {"OnAnotherMonitorAtAnotherScale", [] {}, Over::OtherMonitor, 144, L"Opacity 95%", true, true, false, true, true},
     {"ScaleOfItsMonitorChanged", [] { sim::SetMonitorDpi(0, 144); }, Over::Left, 144, L"Opacity 95%", true, true, false,
@@ -505,8 +511,8 @@ const SecondShowRow kSecondShowRows[] = {
          EXPECT_FALSE(sim::Inspect(OsdWindow()).visible);
      },
      Over::Left, 96, L"Opacity 95%", false, true, false, false, true},
-    {"RegionFailedBefore", [] {}, Over::Left, 96, L"Opacity 95%", true, false, false, true, false},
-    {"RegionRefusedBefore", [] {}, Over::Left, 96, L"Opacity 95%", true, false, false, true, false},
+    {"RegionFailedBefore", [] {}, Over::Left, 96, L"Opacity 95%", true, false, false, true, true},
+    {"RegionRefusedBefore", [] {}, Over::Left, 96, L"Opacity 95%", true, false, false, true, true},
 };
 
 using OsdSecondShow = SimTableTest<SecondShowRow>;
@@ -539,8 +545,7 @@ TEST_P(OsdSecondShow, DoesOnlyTheWorkOfWhatChanged)
             sim::FailCall("CreateRoundRectRgn", ERROR_NOT_ENOUGH_MEMORY, 1);
         if (std::string(row.name) == "RegionRefusedBefore")
             sim::FailCall("SetWindowRgn", ERROR_INVALID_HANDLE, 1);
-        ShowOsd(windows[0], L"Opacity 95%");
-        sim::FinishPaint(osd);
+        ShowAndPaint(windows[0], L"Opacity 95%");
         row.between();
         sim::ClearCallLog();
         ShowOsd(windows[at], text.c_str());
@@ -549,14 +554,15 @@ TEST_P(OsdSecondShow, DoesOnlyTheWorkOfWhatChanged)
         EXPECT_EQ(BoxPlacements(osd, true), row.moved ? 1 : 0);
         EXPECT_EQ(BoxPlacements(osd, false), row.raised ? 1 : 0);
         EXPECT_EQ(sim::CountCalls("InvalidateRect", osd), row.invalidated ? 1 : 0);
-        EXPECT_EQ(sim::CountCalls("UpdateWindow", osd), row.paintedAtOnce ? 1 : 0);
-        // A new text in place is left to the loop's WM_PAINT.
-        EXPECT_EQ(sim::Inspect(osd).invalid, row.invalidated && !row.paintedAtOnce);
+        // Nothing is painted inside the show: whatever needs it waits for the loop's WM_PAINT.
+        EXPECT_EQ(sim::CountCalls("BeginPaint", osd), 0);
+        EXPECT_EQ(sim::Inspect(osd).invalid, row.repainted);
         EXPECT_EQ(OsdShowsSince(0), 1);  // the hide timer restarts on every show
         EXPECT_EQ(sim::FindTimer(MainWindow(), TIMER_OSD_HIDE)->due, sim::Now() + 1100);
 
         // Whatever was skipped, the box ends up shown, in place, on top, with the text.
         EXPECT_EQ(OsdTextOnScreen(), text);
+        EXPECT_EQ(sim::CountCalls("BeginPaint", osd), row.repainted ? 1 : 0);
         sim::WindowView view = sim::Inspect(osd);
         EXPECT_TRUE(view.visible);
         for (HWND above : sim::ZOrder()) {
@@ -705,8 +711,7 @@ TEST_F(OsdOnScreen, ChangingWidthsAndScalesLeaveNoGdiObjectsBehind)
             if (i % 5 == 4)
                 HideOsd();
             std::wstring text = L"Opacity " + std::wstring(i % 7 * 5, L'm');
-            ShowOsd(windows[i / 3 % 2], text.c_str());
-            sim::FinishPaint(osd);
+            ShowAndPaint(windows[i / 3 % 2], text.c_str());
             sim::WindowView view = sim::Inspect(osd);
             ASSERT_TRUE(view.region.has_value());
             EXPECT_EQ(view.region->right, view.rect.right - view.rect.left + 1);

@@ -9,6 +9,7 @@
 #include "tests/support/scenario.h"
 #include "tests/support/table_state.h"
 #include "tests/support/window_shapes.h"
+#include "tests/support/window_writes.h"
 
 namespace {
 
@@ -164,7 +165,11 @@ TEST(WheelBatch, CloseSentInsideTheLookAtTheQueueComesAfterTheBatch)
     sim::ProgramResult result = sim::RunProgram();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(sim::PendingInsideWaits(), 0u);
-    EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 80%"});
+    // The four turns as one change to 80 % and one show; the box would be painted after the close.
+    const std::vector<std::string> writes = WritesOn(window);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[0], WriteExStyle(WS_EX_LAYERED));
+    EXPECT_EQ(writes[1], WriteAttributes(0, 204, LWA_ALPHA));
     EXPECT_EQ(OsdShowsSince(0), 1);
     EXPECT_EQ(sim::Inspect(window).exStyle, 0);  // put back by the exit
     EXPECT_TRUE(sim::PropsOf(window).empty());
