@@ -1,15 +1,15 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/identifiers.h"
-#include "app/process_values.h"
-#include "app/registry_settings.h"
 #include "engine/tracked_windows.h"
 #include "engine/window_calls.h"
 #include "engine/window_stamps.h"
 #include "feedback/osd.h"
 #include "feedback/tray.h"
 #include "input/input.h"
+#include "settings/registry_settings.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
 
 static const wchar_t MAIN_CLASS[] = L"HalvaneMain";
 static const wchar_t TEXT_ALREADY_RUNNING[] =

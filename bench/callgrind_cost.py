@@ -2,7 +2,7 @@
 """Cost of one measured call from two callgrind runs of bench_driver that differ only in N.
 
 Splits the instructions collected under --toggle-collect into the program's own code (functions
-defined under app/, engine/, feedback/, input/), the C and C++ libraries that it calls, and the
+defined under app/, engine/, feedback/, input/, settings/, shared/), the C and C++ libraries that it calls, and the
 simulated platform (calls into simwin/, everything they do included). The difference of the two
 runs, divided by the difference of N, cancels the set-up and every one-time cost.
 
@@ -13,7 +13,7 @@ import os
 import re
 import sys
 
-PROGRAM_DIRS = ("app", "engine", "feedback", "input")
+PROGRAM_DIRS = ("app", "engine", "feedback", "input", "settings", "shared")
 
 
 def kind_of(path, repo):

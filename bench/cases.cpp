@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/process_values.h"
 #include "engine/tracked_windows.h"
 #include "feedback/tray.h"
 #include "input/input.h"
+#include "shared/process_values.h"
 #include "simwin/simwin.h"
 
 namespace {

@@ -318,7 +318,7 @@ def main():
         "",
         "`MouseWheelHook` called directly with one event of each kind, counted with",
         "`valgrind --tool=callgrind --toggle-collect='MouseWheelHook(*'`. *Own* is the program's own code",
-        "(self cost of functions under `app/`, `engine/`, `feedback/`, `input/`); *C library* is what the",
+        "(self cost of functions under `app/`, `engine/`, `feedback/`, `input/`, `settings/`, `shared/`); *C library* is what the",
         "program calls in libc and libstdc++; calls into `simwin/` are the platform and are excluded, only",
         "counted. Two runs of 10 and 110 calls are subtracted, so set-up and one-time costs cancel: the",
         "counts are exact and repeat from run to run. Built as the shipped program is (`-O3`, g++ for",

@@ -22,7 +22,7 @@ struct TrackedWindow {
     UINT restoreAsked;  // a restore of all windows came while it was busy: put it back when it is not
 };
 
-extern TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];
+extern TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];  // slots taken and freed by engine/tracked_windows.cpp
 
 int PercentFromAlpha(BYTE alpha);
 BYTE AlphaFromPercent(int percent);

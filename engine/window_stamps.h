@@ -3,7 +3,7 @@
 #pragma once
 #include "engine/tracked_windows.h"
 
-extern bool g_stampedWindowsLeft;  // a stamped window of an earlier copy did not answer yet
+extern bool g_stampedWindowsLeft;  // a stamped window of an earlier copy did not answer yet; engine/window_stamps.cpp
 
 void StampWindow(const TrackedWindow *slot);
 void RemoveStamp(HWND hwnd);

@@ -2,7 +2,7 @@
 
 #include <wchar.h>
 
-#include "app/text.h"
+#include "shared/text.h"
 
 static const wchar_t TEXT_UNTITLED[] = L"(untitled)";
 static const wchar_t TEXT_WINDOW_ITEM[] = L"Reset: %ls  (%d%%%ls)";  // title, percent, ghost mark

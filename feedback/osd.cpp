@@ -1,8 +1,8 @@
 #include "feedback/osd.h"
 
-#include "app/identifiers.h"
-#include "app/process_values.h"
-#include "app/text.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
+#include "shared/text.h"
 
 static const int BOX_WIDTH = 220;
 static const int BOX_HEIGHT = 46;

@@ -3,12 +3,12 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "app/identifiers.h"
-#include "app/process_values.h"
-#include "app/registry_settings.h"
-#include "app/text.h"
 #include "engine/tracked_windows.h"
 #include "feedback/menu_label.h"
+#include "settings/registry_settings.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
+#include "shared/text.h"
 
 static const wchar_t TEXT_WELCOME_TITLE[] = L"Halvane is running";
 static const wchar_t TEXT_WELCOME[] = L"Hold Ctrl+Shift and scroll over any window to make it "

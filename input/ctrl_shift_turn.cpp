@@ -1,7 +1,7 @@
 #include "input/ctrl_shift_turn.h"
 
-#include "app/identifiers.h"
-#include "app/process_values.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
 
 static bool IsKeyDown(int vk)
 {

@@ -1,8 +1,8 @@
 #include "input/input.h"
 
-#include "app/identifiers.h"
-#include "app/process_values.h"
 #include "engine/opacity_commands.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
 
 struct HotkeyBinding {
     int id;

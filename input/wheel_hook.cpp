@@ -1,7 +1,7 @@
 #include "input/input.h"
 
-#include "app/process_values.h"
 #include "input/ctrl_shift_turn.h"
+#include "shared/process_values.h"
 
 // Runs for every mouse event on the desktop. Anything but a wheel turn costs two comparisons and
 // a tail call; the rest lives in ctrl_shift_turn.cpp so that the compiler cannot fold it in here

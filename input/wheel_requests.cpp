@@ -1,9 +1,9 @@
 #include "input/input.h"
 
-#include "app/identifiers.h"
-#include "app/process_values.h"
 #include "engine/opacity_commands.h"
 #include "engine/window_calls.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
 
 static const int MAX_STEPS_PER_BATCH = 64;
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/identifiers.h"
-#include "app/process_values.h"
 #include "engine/tracked_windows.h"
 #include "input/input.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
 #include "tests/support/call_order.h"
 #include "tests/support/scenario.h"
 #include "tests/support/table_state.h"

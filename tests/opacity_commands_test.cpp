@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/process_values.h"
 #include "engine/opacity_commands.h"
 #include "engine/tracked_windows.h"
 #include "feedback/osd.h"
+#include "shared/process_values.h"
 #include "tests/support/engine_windows.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/identifiers.h"
-#include "app/process_values.h"
 #include "feedback/osd.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
 #include "tests/support/call_order.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"

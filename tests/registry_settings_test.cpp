@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/registry_settings.h"
+#include "settings/registry_settings.h"
 #include "tests/support/call_order.h"
 #include "tests/support/registry_log.h"
 #include "tests/support/scenario.h"

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/identifiers.h"
-#include "app/process_values.h"
 #include "engine/tracked_windows.h"
 #include "feedback/osd.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
 #include "tests/support/call_order.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"

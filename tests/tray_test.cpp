@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/identifiers.h"
 #include "engine/tracked_windows.h"
 #include "feedback/menu_label.h"
+#include "shared/identifiers.h"
 #include "tests/support/call_order.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/registry_log.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/identifiers.h"
+#include "shared/identifiers.h"
 #include "tests/support/scenario.h"
 #include "tests/support/table_state.h"
 #include "tests/support/window_shapes.h"

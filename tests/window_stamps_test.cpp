@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/identifiers.h"
 #include "engine/tracked_windows.h"
+#include "shared/identifiers.h"
 #include "simwin/simwin.h"
 #include "tests/support/program_memory.h"
 #include "tests/support/scenario.h"

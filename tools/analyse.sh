@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Static analysis of the program sources (app/, engine/, feedback/, input/): clang-tidy with the
+# Static analysis of the program sources (app/, engine/, feedback/, input/, settings/, shared/): clang-tidy with the
 # checks in .clang-tidy, then cppcheck. Exits non-zero on any finding of either.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh clang-tidy cppcheck
 cmake --preset sim >/dev/null || exit 1  # compile_commands.json, the flags clang-tidy compiles with
-sources=(app/*.cpp engine/*.cpp feedback/*.cpp input/*.cpp)
+sources=(app/*.cpp engine/*.cpp feedback/*.cpp input/*.cpp settings/*.cpp shared/*.cpp)
 status=0
 
 echo "clang-tidy: ${#sources[@]} files"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <set>
 
-#include "app/identifiers.h"
 #include "engine/tracked_windows.h"
 #include "engine/window_stamps.h"
+#include "shared/identifiers.h"
 #include "simwin/simwin.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/program_windows.h"

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "app/identifiers.h"
 #include "engine/tracked_windows.h"
+#include "shared/identifiers.h"
 #include "simwin/simwin.h"
 #include "tests/soak/invariants.h"
 #include "tests/soak/random.h"

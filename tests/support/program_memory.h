@@ -3,10 +3,10 @@
 #pragma once
 #include <cstring>
 
-#include "app/process_values.h"
 #include "engine/tracked_windows.h"
 #include "engine/window_calls.h"
 #include "engine/window_stamps.h"
+#include "shared/process_values.h"
 
 inline void ForgetProgramMemory()
 {

@@ -13,7 +13,7 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-PROGRAM_FOLDERS = ("app", "engine", "feedback", "input")
+PROGRAM_FOLDERS = ("app", "engine", "feedback", "input", "settings", "shared")
 
 _LITERAL = r'L"(?:[^"\\\n]|\\.)*"'
 _CONSTANT = re.compile(r"\bwchar_t\s+(TEXT_\w+)\s*\[\s*\]\s*=\s*((?:" + _LITERAL + r"\s*)+);")

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/identifiers.h"
+#include "shared/identifiers.h"
 #include "simwin/simwin.h"
 #include "tests/support/program_windows.h"
 

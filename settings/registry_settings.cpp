@@ -1,9 +1,9 @@
-#include "app/registry_settings.h"
+#include "settings/registry_settings.h"
 
 #include <windows.h>
 #include <wchar.h>
 
-#include "app/text.h"
+#include "shared/text.h"
 
 static const wchar_t RUN_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 static const wchar_t AUTOSTART_VALUE[] = L"Halvane";

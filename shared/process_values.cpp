@@ -1,4 +1,4 @@
-#include "app/process_values.h"
+#include "shared/process_values.h"
 
 HINSTANCE g_instance;
 int g_screenDpi = 96;
