@@ -5,9 +5,12 @@
 #include "engine/window_calls.h"
 #include "engine/window_stamps.h"
 #include "feedback/osd.h"
+#include "shared/text.h"
 
 static const wchar_t TEXT_CANT_CHANGE[] = L"Can't change this window (admin program?)";
-static const wchar_t TEXT_FULLY_SOLID[] = L"Opacity 100%";
+static const wchar_t TEXT_OPACITY[] = L"Opacity %d%%";
+static const wchar_t TEXT_OPACITY_GHOST[] = L"Opacity %d%%  (ghost)";
+static const wchar_t TEXT_GHOST_ON[] = L"Ghost mode on  (%d%%)";
 static const wchar_t TEXT_GHOST_OFF[] = L"Ghost mode off";
 static const int MIN_OPACITY_PERCENT = 5;
 static const int GHOST_MAX_OPACITY_PERCENT = 60;
@@ -30,7 +33,7 @@ bool IsEligibleTarget(HWND hwnd)
         return false;
     // A window that vanished since IsWindow has no name to compare: leave it alone.
     wchar_t className[64];
-    if (GetClassNameW(hwnd, className, 64) == 0)
+    if (GetClassNameW(hwnd, className, CountOf(className)) == 0)
         return false;
     for (const wchar_t *refused : REFUSED_CLASSES) {
         if (wcscmp(className, refused) == 0)
@@ -68,15 +71,17 @@ bool ApplyOpacity(TrackedWindow *slot)
 }
 
 // A window of a program with higher rights ignores the style write without an error, or refuses
-// the attributes: the slot goes without putting anything back. Without a write, the style read
-// just before already carried WS_EX_LAYERED.
+// the attributes. Without a write, the style read just before already carried WS_EX_LAYERED.
 static bool ChangeTookEffect(TrackedWindow *slot, bool attributesWritten, bool styleWritten)
 {
-    if (attributesWritten && (!styleWritten || (GetWindowLongW(slot->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED)))
-        return true;
+    return attributesWritten && (!styleWritten || (GetWindowLongW(slot->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED));
+}
+
+// Nothing of a refused change took, so the slot goes without putting anything back.
+static void ForgetRefusedSlot(TrackedWindow *slot)
+{
     RemoveStamp(slot->hwnd);
     slot->inUse = 0;
-    return false;
 }
 
 // A logoff query that came while the window's call waited put every other window back; this one
@@ -116,10 +121,7 @@ static TrackedWindow *TakeTargetSlot(HWND target)
 static void ShowOpacity(HWND target, int percent, UINT ghost)
 {
     wchar_t text[64];
-    if (ghost)
-        swprintf(text, 64, L"Opacity %d%%  (ghost)", percent);
-    else
-        swprintf(text, 64, L"Opacity %d%%", percent);
+    swprintf(text, CountOf(text), ghost ? TEXT_OPACITY_GHOST : TEXT_OPACITY, percent);
     ShowOsd(target, text);
 }
 
@@ -183,6 +185,7 @@ void StepOpacitySeries(HWND target, const int *deltaPercents, int count)
     if (PutBackIfAsked(slot))
         return;
     if (!ChangeTookEffect(slot, written, styleWritten)) {
+        ForgetRefusedSlot(slot);
         // One by one, each step after a refused one starts from the captured state again: the
         // last step alone decides what the window and the OSD end with.
         if (count > 1 && IsWindow(target))
@@ -210,7 +213,7 @@ void ResetToSolid(HWND target)
     if (slot)
         PutBackAndShow(target, slot);
     else
-        ShowOsd(target, TEXT_FULLY_SOLID);
+        ShowOpacity(target, 100, 0);
 }
 
 static void TurnGhostOff(TrackedWindow *slot)
@@ -243,6 +246,7 @@ static void TurnGhostOn(TrackedWindow *slot)
         return;
     HWND target = slot->hwnd;
     if (!ChangeTookEffect(slot, written, styleWritten)) {
+        ForgetRefusedSlot(slot);
         ShowOsd(target, TEXT_CANT_CHANGE);
         return;
     }
@@ -250,7 +254,7 @@ static void TurnGhostOn(TrackedWindow *slot)
     if (PutBackIfAsked(slot))
         return;
     wchar_t text[64];
-    swprintf(text, 64, L"Ghost mode on  (%d%%)", slot->opacityPercent);
+    swprintf(text, CountOf(text), TEXT_GHOST_ON, slot->opacityPercent);
     ShowOsd(target, text);
 }
 

@@ -12,6 +12,7 @@
 #include "tests/soak/invariants.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/table_state.h"
 #include "tests/support/user_actions.h"
 #include "tests/support/window_look.h"
@@ -66,7 +67,7 @@ TEST_P(RequestForAHungWindow, ShowsTheTextChangesNothingAndTheNextWindowIsServed
                       },
                       [&] {
                           EXPECT_EQ(sim::Now(), served) << "the other window waited for nothing";
-                          EXPECT_EQ(LastOsdText(), L"Opacity 95%");
+                          EXPECT_EQ(LastOsdText(), OpacityText(95));
                           EXPECT_EQ(sim::Inspect(other).alpha, 242);
                           sim::SetAnswerDelay(hung, 0);
                       }});

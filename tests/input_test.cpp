@@ -11,6 +11,7 @@
 #include "shared/process_values.h"
 #include "tests/support/call_order.h"
 #include "tests/support/scenario.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/table_state.h"
 #include "tests/support/user_actions.h"
 #include "tests/support/window_shapes.h"
@@ -109,7 +110,7 @@ TEST_P(WheelHook, SwallowsOnlyCtrlShiftWithTheVerticalWheel)
                          EXPECT_EQ(WheelMessagesTo(editor), 0);
                          EXPECT_TRUE(view.exStyle & WS_EX_LAYERED);
                          EXPECT_EQ(view.alpha, 242);
-                         EXPECT_EQ(LastOsdText(), L"Opacity 95%");
+                         EXPECT_EQ(LastOsdText(), OpacityText(95));
                      } else {
                          EXPECT_EQ(view.exStyle, 0);
                          EXPECT_EQ(sim::CountCalls("DrawTextW"), 0);
@@ -154,7 +155,7 @@ TEST_F(WheelRoad, OneNotchDownMakesTheWindow95PercentAndConfirmsIt)
                      EXPECT_EQ(PercentOf(editor), 95);
                      sim::WindowView osd = sim::Inspect(OsdWindow());
                      EXPECT_TRUE(osd.visible);
-                     EXPECT_EQ(LastOsdText(), L"Opacity 95%");
+                     EXPECT_EQ(LastOsdText(), OpacityText(95));
                      EXPECT_EQ(osd.rect.left, 390);  // centred on the window's centre 500, 400
                      EXPECT_EQ(osd.rect.top, 377);
                      std::optional<sim::TimerView> hide = sim::FindTimer(main, TIMER_OSD_HIDE);
@@ -254,23 +255,23 @@ struct DeltaRow {
     LPARAM delta;  // as the hook posts it, or as another program posts it
     bool viaHook;
     int percent;   // from 50; 100 puts the window back
-    const wchar_t *text;  // null: nothing shown
+    std::wstring text;  // empty: nothing shown
 };
 
 const DeltaRow kDeltaRows[] = {
-    {"OneNotchUp", 120, true, 55, L"Opacity 55%"},
-    {"OneNotchDown", -120, true, 45, L"Opacity 45%"},
-    {"TwoNotchesUp", 240, true, 60, L"Opacity 60%"},
-    {"ThreeNotchesDown", -360, true, 35, L"Opacity 35%"},
-    {"HalfNotchUpIsNoStep", 60, true, 50, nullptr},
-    {"QuarterNotchDownIsNoStep", -30, true, 50, nullptr},
-    {"LargestPartOfANotch", -119, true, 50, nullptr},
-    {"ZeroIsNoStep", 0, true, 50, nullptr},
-    {"NotchAndAHalfUp", 200, true, 55, L"Opacity 55%"},
+    {"OneNotchUp", 120, true, 55, OpacityText(55)},
+    {"OneNotchDown", -120, true, 45, OpacityText(45)},
+    {"TwoNotchesUp", 240, true, 60, OpacityText(60)},
+    {"ThreeNotchesDown", -360, true, 35, OpacityText(35)},
+    {"HalfNotchUpIsNoStep", 60, true, 50, {}},
+    {"QuarterNotchDownIsNoStep", -30, true, 50, {}},
+    {"LargestPartOfANotch", -119, true, 50, {}},
+    {"ZeroIsNoStep", 0, true, 50, {}},
+    {"NotchAndAHalfUp", 200, true, 55, OpacityText(55)},
     // Put back to its own alpha 128, which the OSD shows as it is.
-    {"LargestDeltaIsLimitedTo100", 32767, true, 100, L"Opacity 50%"},
-    {"OnlyTheLow16BitsCount", 0x7FFF0078, false, 55, L"Opacity 55%"},
-    {"LowWordIsSigned", 0xFF88, false, 45, L"Opacity 45%"},
+    {"LargestDeltaIsLimitedTo100", 32767, true, 100, OpacityText(50)},
+    {"OnlyTheLow16BitsCount", 0x7FFF0078, false, 55, OpacityText(55)},
+    {"LowWordIsSigned", 0xFF88, false, 45, OpacityText(45)},
 };
 
 using WheelRequest = SimTableTest<DeltaRow>;
@@ -291,8 +292,8 @@ TEST_P(WheelRequest, TurnsTheDeltaIntoWholeNotchesOfFivePercent)
                  [&] {
                      sim::WindowView view = sim::Inspect(window);
                      EXPECT_EQ(view.alpha, row.percent == 100 ? 128 : AlphaFromPercent(row.percent));
-                     EXPECT_EQ(FindTrackedWindow(window) != nullptr, row.percent != 100 && row.text);
-                     EXPECT_EQ(OsdTextsDrawn(), row.text ? std::vector<std::wstring>{row.text}
+                     EXPECT_EQ(FindTrackedWindow(window) != nullptr, row.percent != 100 && !row.text.empty());
+                     EXPECT_EQ(OsdTextsDrawn(), !row.text.empty() ? std::vector<std::wstring>{row.text}
                                                          : std::vector<std::wstring>{});
                      EXPECT_EQ(WheelMessagesTo(window), 0);
                  }});
@@ -309,18 +310,18 @@ struct PartialTurnsRow {
 };
 
 const PartialTurnsRow kPartialTurnsRows[] = {
-    {"FourQuartersMakeANotch", {{0, -30}, {0, -30}, {0, -30}, {0, -30}}, {95, -1}, {L"Opacity 95%"}},
+    {"FourQuartersMakeANotch", {{0, -30}, {0, -30}, {0, -30}, {0, -30}}, {95, -1}, {OpacityText(95)}},
     {"TwelveTurnsOf40MakeFourNotches",
      {{0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40}, {0, -40},
       {0, -40}, {0, -40}},
      {80, -1},
-     {L"Opacity 95%", L"Opacity 90%", L"Opacity 85%", L"Opacity 80%"}},
+     {OpacityText(95), OpacityText(90), OpacityText(85), OpacityText(80)}},
     {"TheOtherWayStartsAfresh", {{0, -60}, {0, 60}, {0, -60}, {0, 60}}, {-1, -1}, {}},
-    {"TheOtherWayDropsARemainder", {{0, -90}, {0, -60}, {0, 100}, {0, 20}}, {-1, -1}, {L"Opacity 95%", L"Opacity 100%"}},
+    {"TheOtherWayDropsARemainder", {{0, -90}, {0, -60}, {0, 100}, {0, 20}}, {-1, -1}, {OpacityText(95), OpacityText(100)}},
     {"AnotherWindowStartsAfresh", {{0, -60}, {1, -60}, {0, -60}, {1, -60}}, {-1, -1}, {}},
-    {"AWholeNotchCarriesItsRemainder", {{0, -200}, {0, -40}}, {90, -1}, {L"Opacity 95%", L"Opacity 90%"}},
-    {"ZeroKeepsWhatIsCarried", {{0, -60}, {0, 0}, {0, -60}}, {95, -1}, {L"Opacity 95%"}},
-    {"EachWindowStepsOnItsOwn", {{0, -120}, {1, -90}, {1, -30}, {0, -100}}, {95, 45}, {L"Opacity 95%", L"Opacity 45%"}},
+    {"AWholeNotchCarriesItsRemainder", {{0, -200}, {0, -40}}, {90, -1}, {OpacityText(95), OpacityText(90)}},
+    {"ZeroKeepsWhatIsCarried", {{0, -60}, {0, 0}, {0, -60}}, {95, -1}, {OpacityText(95)}},
+    {"EachWindowStepsOnItsOwn", {{0, -120}, {1, -90}, {1, -30}, {0, -100}}, {95, 45}, {OpacityText(95), OpacityText(45)}},
 };
 
 using PartialTurns = SimTableTest<PartialTurnsRow>;
@@ -481,17 +482,17 @@ TEST_F(Hotkeys, RegistersTheFourCombinationsWithoutRepeat)
 struct HotkeyRow {
     const char *name;
     UINT vk;
-    const wchar_t *text;
+    std::wstring text;
     BYTE alpha;
     bool ghost;
 };
 
 // On a window at 50 percent that has no slot yet.
 const HotkeyRow kHotkeyRows[] = {
-    {"PageDownMoreSeeThrough", VK_NEXT, L"Opacity 45%", 115, false},
-    {"PageUpMoreSolid", VK_PRIOR, L"Opacity 55%", 140, false},
-    {"HomeFullySolidLeavesAnUntrackedWindowAlone", VK_HOME, L"Opacity 100%", 128, false},
-    {"EndGhostMode", VK_END, L"Ghost mode on  (50%)", 128, true},
+    {"PageDownMoreSeeThrough", VK_NEXT, OpacityText(45), 115, false},
+    {"PageUpMoreSolid", VK_PRIOR, OpacityText(55), 140, false},
+    {"HomeFullySolidLeavesAnUntrackedWindowAlone", VK_HOME, OpacityText(100), 128, false},
+    {"EndGhostMode", VK_END, GhostOnText(50), 128, true},
 };
 
 using HotkeyCommand = SimTableTest<HotkeyRow>;
@@ -588,7 +589,7 @@ TEST_F(Hotkeys, HeldCombinationGivesOneStep)
                  },
                  [&] {
                      EXPECT_EQ(PercentOf(editor), 95);
-                     EXPECT_EQ(OsdTextsDrawn(), (std::vector<std::wstring>{L"Opacity 95%"}));
+                     EXPECT_EQ(OsdTextsDrawn(), (std::vector<std::wstring>{OpacityText(95)}));
                  }});
 }
 
@@ -600,10 +601,10 @@ struct TakenHotkeyRow {
 };
 
 const TakenHotkeyRow kTakenHotkeyRows[] = {
-    {"EndTaken", VK_END, 4, {L"Opacity 95%", L"Opacity 100%", L"Opacity 100%"}},
-    {"PageDownTaken", VK_NEXT, 1, {L"Opacity 100%", L"Opacity 100%", L"Ghost mode on  (60%)"}},
-    {"PageUpTaken", VK_PRIOR, 2, {L"Opacity 95%", L"Opacity 100%", L"Ghost mode on  (60%)"}},
-    {"HomeTaken", VK_HOME, 3, {L"Opacity 95%", L"Opacity 100%", L"Ghost mode on  (60%)"}},
+    {"EndTaken", VK_END, 4, {OpacityText(95), OpacityText(100), OpacityText(100)}},
+    {"PageDownTaken", VK_NEXT, 1, {OpacityText(100), OpacityText(100), GhostOnText(60)}},
+    {"PageUpTaken", VK_PRIOR, 2, {OpacityText(95), OpacityText(100), GhostOnText(60)}},
+    {"HomeTaken", VK_HOME, 3, {OpacityText(95), OpacityText(100), GhostOnText(60)}},
 };
 
 using TakenHotkey = SimTableTest<TakenHotkeyRow>;
@@ -638,7 +639,7 @@ TEST_P(TakenHotkey, OthersAndTheWheelStillWork)
                      sim::HoldKeys({VK_CONTROL, VK_SHIFT});
                      EXPECT_TRUE(sim::TurnWheel({1400, 400}, -WHEEL_DELTA));
                  },
-                 [&] { EXPECT_EQ(LastOsdText(), L"Opacity 95%"); }});
+                 [&] { EXPECT_EQ(LastOsdText(), OpacityText(95)); }});
     // Unregistered whether or not each was registered.
     for (int id = 1; id <= 4; ++id)
         EXPECT_GE(FindCallWhere("UnregisterHotKey", Both(OnWindow(main), ArgsBegin({id}))), 0) << id;

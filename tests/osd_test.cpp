@@ -10,6 +10,7 @@
 #include "tests/support/call_order.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
+#include "tests/support/shown_texts.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ std::function<void()> WheelDown(POINT at)
 RECT OsdRect() { return sim::Inspect(OsdWindow()).rect; }
 
 // A show as the program's loop ends it: with the WM_PAINT that it leaves delivered.
-void ShowAndPaint(HWND window, const wchar_t *text)
+void ShowAndPaint(HWND window, const std::wstring &text)
 {
-    ShowOsd(window, text);
+    ShowOsd(window, text.c_str());
     sim::FinishPaint(OsdWindow());
 }
 
@@ -76,7 +77,7 @@ TEST_P(OsdLengths, FollowTheScreenDpi)
         ASSERT_EQ(sim::FontsCreated().size(), 1u);
         EXPECT_EQ(sim::FontsCreated()[0].height, row.fontHeight);
 
-        ShowAndPaint(window, L"Opacity 95%");
+        ShowAndPaint(window, OpacityText(95));
         RECT box = OsdRect();
         EXPECT_EQ(box.left, 960 - row.halfWidth);
         EXPECT_EQ(box.top, 520 - row.halfHeight);
@@ -95,7 +96,7 @@ TEST_P(OsdLengths, FollowTheScreenDpi)
                                 })),
                   0);
 
-        ShowAndPaint(nullptr, L"Opacity 95%");
+        ShowAndPaint(nullptr, OpacityText(95));
         EXPECT_EQ(OsdRect().left, kCursor.x - row.width / 2);
         EXPECT_EQ(OsdRect().top, kCursor.y + row.cursorGap);
     }});
@@ -157,7 +158,7 @@ TEST_P(OsdPlacement, PutsTheBoxOverTheWindowOrBelowTheCursor)
     RunScenario({[&] {
         if (row.monitorInfoFails)
             sim::FailCall("GetMonitorInfoW");
-        ShowAndPaint(window, L"Opacity 95%");
+        ShowAndPaint(window, OpacityText(95));
         RECT box = OsdRect();
         EXPECT_EQ(box.left, row.at.x);
         EXPECT_EQ(box.top, row.at.y);
@@ -176,7 +177,7 @@ const wchar_t *const kOwnTransparency = program_text::TEXT_DRAWS_OWN_TRANSPARENC
 struct WidthRow {
     const char *name;
     int dpi;
-    const wchar_t *text;
+    std::wstring text;
     std::vector<sim::Monitor> monitors;  // empty: one 1920 x 1080 monitor, work area 0, 0, 1920, 1040
     Target target;                       // the window is 100, 100, 900, 700; the cursor at 500, 300
     RECT box;
@@ -184,7 +185,7 @@ struct WidthRow {
 
 // Measured in the simulated font, a character is half the font's height wide: 8 pixels at 96 dpi.
 const WidthRow kWidthRows[] = {
-    {"ShortTextKeepsThePlainBox", 96, L"Opacity 95%", {}, Target::Window, {390, 377, 610, 423}},
+    {"ShortTextKeepsThePlainBox", 96, OpacityText(95), {}, Target::Window, {390, 377, 610, 423}},
     {"TextOf23FitsThePlainBox", 96, L"abcdefghijklmnopqrstuvw", {}, Target::Window, {390, 377, 610, 423}},
     {"TextOf24WidensIt", 96, L"abcdefghijklmnopqrstuvwx", {}, Target::Window, {388, 377, 612, 423}},
     {"CantChange", 96, kCantChange, {}, Target::Window, {320, 377, 680, 423}},
@@ -280,7 +281,7 @@ TEST_P(OsdMonitorDpi, SizesTheBoxForTheMonitorItAppearsOn)
     RunScenario({[&] {
         if (row.lookup == Lookup::Fails)
             sim::FailCall("GetDpiForMonitor", ERROR_INVALID_PARAMETER);
-        ShowAndPaint(window, L"Opacity 95%");
+        ShowAndPaint(window, OpacityText(95));
         RECT box = OsdRect();
         EXPECT_TRUE(SameRect(box, row.box)) << box.left << ", " << box.top << ", " << box.right << ", " << box.bottom;
         std::optional<sim::RegionInfo> region = sim::Inspect(OsdWindow()).region;
@@ -331,7 +332,7 @@ TEST_F(OsdDpiChange, FollowsTheScaleChangedWhileRunningWithOneFontAtATime)
             sim::SetMonitorDpi(0, row.primaryDpi);
             sim::SetMonitorDpi(1, row.secondDpi);
             sim::SetWindowRectAsOwner(window, {row.over.x - 400, row.over.y - 300, row.over.x + 400, row.over.y + 300});
-            ShowAndPaint(window, L"Opacity 95%");
+            ShowAndPaint(window, OpacityText(95));
             EXPECT_EQ(OsdRect().right - OsdRect().left, row.width);
             EXPECT_EQ(OsdRect().left, row.over.x - row.width / 2);
             EXPECT_EQ(sim::FontsCreated().size(), row.fontsCreated);
@@ -352,11 +353,11 @@ TEST_F(OsdDpiChange, KeepsItsFontWhereOneForTheNewDpiCannotBeMade)
         HFONT first = g_osdFont;
         sim::SetMonitorDpi(0, 144);
         sim::FailCall("CreateFontW", ERROR_NOT_ENOUGH_MEMORY, 1);
-        ShowAndPaint(window, L"Opacity 95%");
+        ShowAndPaint(window, OpacityText(95));
         EXPECT_EQ(g_osdFont, first);
         EXPECT_EQ(sim::PaintOpsOf(OsdWindow()).at(1).font, first);
         EXPECT_EQ(OsdRect().right - OsdRect().left, 330);
-        ShowOsd(window, L"Opacity 90%");  // tried again, and made this time
+        ShowOsd(window, OpacityText(90).c_str());  // tried again, and made this time
         EXPECT_NE(g_osdFont, first);
         EXPECT_FALSE(sim::FontOf(first).has_value());
         ASSERT_TRUE(sim::FontOf(g_osdFont).has_value());
@@ -465,10 +466,10 @@ enum class Over { Left, Right, OtherMonitor };  // the right window on the prima
 
 struct SecondShowRow {
     const char *name;
-    std::function<void()> between;  // after the first show of "Opacity 95%" over the left window
+    std::function<void()> between;  // after the first show of 95% over the left window
     Over over;                      // where the second show is
     int dpi;                        // of the monitor it is on then
-    const wchar_t *text;
+    std::wstring text;
     bool reshaped, moved, raised, invalidated, repainted;  // repainted by the loop's WM_PAINT
 };
 
@@ -481,19 +482,19 @@ HWND CreateTopmostWindow(bool hidden)
 }
 
 const SecondShowRow kSecondShowRows[] = {
-    {"SameTextSamePlace", [] {}, Over::Left, 96, L"Opacity 95%", false, false, false, false, false},
-    {"NewTextOfTheSameWidth", [] {}, Over::Left, 96, L"Opacity 90%", false, false, false, true, true},
+    {"SameTextSamePlace", [] {}, Over::Left, 96, OpacityText(95), false, false, false, false, false},
+    {"NewTextOfTheSameWidth", [] {}, Over::Left, 96, OpacityText(90), false, false, false, true, true},
     {"WiderText", [] {}, Over::Left, 96, kCantChange, true, true, false, true, true},
-    {"OverAnotherWindow", [] {}, Over::Right, 96, L"Opacity 95%", false, true, false, false, false},
-    {"NewTextOverAnotherWindow", [] {}, Over::Right, 96, L"Opacity 90%", false, true, false, true, true},
-    {"OnAnotherMonitorAtAnotherScale", [] {}, Over::OtherMonitor, 144, L"Opacity 95%", true, true, false, true, true},
-    {"ScaleOfItsMonitorChanged", [] { sim::SetMonitorDpi(0, 144); }, Over::Left, 144, L"Opacity 95%", true, true, false,
+    {"OverAnotherWindow", [] {}, Over::Right, 96, OpacityText(95), false, true, false, false, false},
+    {"NewTextOverAnotherWindow", [] {}, Over::Right, 96, OpacityText(90), false, true, false, true, true},
+    {"OnAnotherMonitorAtAnotherScale", [] {}, Over::OtherMonitor, 144, OpacityText(95), true, true, false, true, true},
+    {"ScaleOfItsMonitorChanged", [] { sim::SetMonitorDpi(0, 144); }, Over::Left, 144, OpacityText(95), true, true, false,
      true, true},
-    {"HiddenSince", [] { HideOsd(); }, Over::Left, 96, L"Opacity 95%", false, true, false, false, true},
-    {"HiddenSinceNewText", [] { HideOsd(); }, Over::Left, 96, L"Opacity 90%", false, true, false, true, true},
-    {"TopmostWindowOpenedAbove", [] { CreateTopmostWindow(false); }, Over::Left, 96, L"Opacity 95%", false, false, true,
+    {"HiddenSince", [] { HideOsd(); }, Over::Left, 96, OpacityText(95), false, true, false, false, true},
+    {"HiddenSinceNewText", [] { HideOsd(); }, Over::Left, 96, OpacityText(90), false, true, false, true, true},
+    {"TopmostWindowOpenedAbove", [] { CreateTopmostWindow(false); }, Over::Left, 96, OpacityText(95), false, false, true,
      false, false},
-    {"HiddenTopmostWindowAbove", [] { CreateTopmostWindow(true); }, Over::Left, 96, L"Opacity 95%", false, false, false,
+    {"HiddenTopmostWindowAbove", [] { CreateTopmostWindow(true); }, Over::Left, 96, OpacityText(95), false, false, false,
      false, false},
     // Raising the box again is no move: the next show finds it in place.
     {"RaisedAgainSince",
@@ -502,7 +503,7 @@ const SecondShowRow kSecondShowRows[] = {
          RaiseOsdIfCovered();
          EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
      },
-     Over::Left, 96, L"Opacity 95%", false, false, false, false, false},
+     Over::Left, 96, OpacityText(95), false, false, false, false, false},
     {"RaisedWhileHidden",
      [] {
          HideOsd();
@@ -510,9 +511,9 @@ const SecondShowRow kSecondShowRows[] = {
          RaiseOsdIfCovered();
          EXPECT_FALSE(sim::Inspect(OsdWindow()).visible);
      },
-     Over::Left, 96, L"Opacity 95%", false, true, false, false, true},
-    {"RegionFailedBefore", [] {}, Over::Left, 96, L"Opacity 95%", true, false, false, true, true},
-    {"RegionRefusedBefore", [] {}, Over::Left, 96, L"Opacity 95%", true, false, false, true, true},
+     Over::Left, 96, OpacityText(95), false, true, false, false, true},
+    {"RegionFailedBefore", [] {}, Over::Left, 96, OpacityText(95), true, false, false, true, true},
+    {"RegionRefusedBefore", [] {}, Over::Left, 96, OpacityText(95), true, false, false, true, true},
 };
 
 using OsdSecondShow = SimTableTest<SecondShowRow>;
@@ -545,7 +546,7 @@ TEST_P(OsdSecondShow, DoesOnlyTheWorkOfWhatChanged)
             sim::FailCall("CreateRoundRectRgn", ERROR_NOT_ENOUGH_MEMORY, 1);
         if (std::string(row.name) == "RegionRefusedBefore")
             sim::FailCall("SetWindowRgn", ERROR_INVALID_HANDLE, 1);
-        ShowAndPaint(windows[0], L"Opacity 95%");
+        ShowAndPaint(windows[0], OpacityText(95));
         row.between();
         sim::ClearCallLog();
         ShowOsd(windows[at], text.c_str());
@@ -640,7 +641,7 @@ TEST_F(OsdOnScreen, StaysAboveGhostWindowsMadeTopmostAfterIt)
                      ASSERT_TRUE(sim::Inspect(right).topmost);
                      EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
                      EXPECT_EQ(sim::ZOrder().at(1), right);
-                     EXPECT_EQ(LastOsdText(), L"Ghost mode on  (60%)");
+                     EXPECT_EQ(LastOsdText(), GhostOnText(60));
                  }});
 }
 
@@ -664,7 +665,7 @@ TEST_F(OsdOnScreen, QuickSuccessionKeepsOneBoxUntil1100MsAfterTheLastNotch)
                  [&] {
                      EXPECT_FALSE(sim::Inspect(osd).visible);
                      EXPECT_EQ(OsdTextsDrawn(),
-                               (std::vector<std::wstring>{L"Opacity 95%", L"Opacity 90%", L"Opacity 85%"}));
+                               (std::vector<std::wstring>{OpacityText(95), OpacityText(90), OpacityText(85)}));
                      EXPECT_EQ(OsdWindow(), osd);
                      EXPECT_EQ(sim::CountCalls("CreateWindowExW"), 2);  // the main window and this one box
                      EXPECT_EQ(sim::CountCalls("KillTimer"), 1);

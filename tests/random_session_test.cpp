@@ -1,6 +1,7 @@
 // Randomized sessions over the simulated desktop: a handful of fixed seeds here, the soak
 // (tools/soak.sh) runs ten thousand. Also proof that the session checker can fail.
 #include <gtest/gtest.h>
+#include "tests/support/shown_texts.h"
 
 #include <cstdint>
 #include <string>
@@ -166,7 +167,7 @@ TEST(SessionChecker, ReportsEachPlantedFault)
          },
          "topmost state"},
         {"OSD text that is not the program's",
-         [](const CheckerDesktop &) { DrawTextW(nullptr, L"Opacity 3%  (ghost)", -1, nullptr, 0); }, "none of the program's"},
+         [](const CheckerDesktop &) { DrawTextW(nullptr, OpacityText(3, true).c_str(), -1, nullptr, 0); }, "none of the program's"},
         {"brush never deleted", [](const CheckerDesktop &) { CreateSolidBrush(0); }, "brush"},
     };
     for (const Fault &fault : faults) {

@@ -418,7 +418,7 @@ TEST_P(MenuLabelOfATitle, IsTheTitleCutToFiftyNineUnitsAsWrittenAndNeverFormatte
             labels.push_back(item.text);
     }
     EXPECT_EQ(labels, std::vector<std::wstring>{WindowItemText(row.shown, 95)});
-    EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 95%"});
+    EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{OpacityText(95)});
     ExpectUntouched(window);
 }
 

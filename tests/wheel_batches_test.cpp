@@ -7,6 +7,7 @@
 
 #include "shared/identifiers.h"
 #include "tests/support/scenario.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/table_state.h"
 #include "tests/support/window_shapes.h"
 #include "tests/support/window_writes.h"
@@ -46,32 +47,32 @@ std::vector<Turn> Then(std::vector<Turn> a, const std::vector<Turn> &b)
 const Turn kDown = {0, -WHEEL_DELTA}, kUp = {0, WHEEL_DELTA};
 
 const std::vector<BatchRow> kBaseRows = {
-    {"four_notches", PlainWindow(), false, Times(4, kDown), 80, 204, L"Opacity 80%", 1, 1},
-    {"the_floor_then_up", PlainWindow(), false, Then(Times(25, kDown), {kUp}), 10, 26, L"Opacity 10%", 1, 1},
+    {"four_notches", PlainWindow(), false, Times(4, kDown), 80, 204, OpacityText(80), 1, 1},
+    {"the_floor_then_up", PlainWindow(), false, Then(Times(25, kDown), {kUp}), 10, 26, OpacityText(10), 1, 1},
     // Put back on the way up, then the steps start from its captured 100 again.
-    {"past_100_and_down_again", PlainWindow(), false, {kUp, kDown, kDown}, 90, 230, L"Opacity 90%", 1, 2},
+    {"past_100_and_down_again", PlainWindow(), false, {kUp, kDown, kDown}, 90, 230, OpacityText(90), 1, 2},
     {"own_alpha_past_its_own_and_down", LayeredWindow(200), false, Then(Times(5, kUp), {kDown}), 73, 186,
-     L"Opacity 73%", 1, 2},
-    {"own_alpha_ends_put_back", LayeredWindow(200), false, Then({kDown}, Times(6, kUp)), -1, 200, L"Opacity 78%", 1,
+     OpacityText(73), 1, 2},
+    {"own_alpha_ends_put_back", LayeredWindow(200), false, Then({kDown}, Times(6, kUp)), -1, 200, OpacityText(78), 1,
      1},
     {"a_ghost_stays_one_at_100", PlainWindow(), true, Then(Times(10, kUp), {kDown}), 95, 242,
-     L"Opacity 95%  (ghost)", 1, 1},
+     OpacityText(95, true), 1, 1},
     {"parts_of_notches", PlainWindow(), false, {{0, -60}, {0, -60}, {0, -30}, {0, -30}, {0, -30}, {0, -30}, {0, 60}},
-     90, 230, L"Opacity 90%", 1, 1},
+     90, 230, OpacityText(90), 1, 1},
     // -90 then +60 starts afresh, so the second +60 makes a notch.
     {"parts_change_of_way", PlainWindow(), false, {kDown, kDown, {0, -90}, {0, 60}, {0, 60}}, 95, 242,
-     L"Opacity 95%", 1, 1},
-    {"parts_change_of_window", PlainWindow(), false, {{0, -60}, {1, -WHEEL_DELTA}, {0, -60}}, -1, -1, L"Opacity 95%", 1, 0},
+     OpacityText(95), 1, 1},
+    {"parts_change_of_window", PlainWindow(), false, {{0, -60}, {1, -WHEEL_DELTA}, {0, -60}}, -1, -1, OpacityText(95), 1, 0},
     {"a_ghost_stays_at_its_percent_below_100", PlainWindow(), true, {kDown, kDown, kUp}, 55, 140,
-     L"Opacity 55%  (ghost)", 1, 1},
-    {"another_window_between", PlainWindow(), false, {kDown, {1, -WHEEL_DELTA}, kDown}, 90, 230, L"Opacity 90%", 3, 2},
-    {"a_hotkey_between", PlainWindow(), false, {kDown, {kHotkeyBetween, 0}, kDown}, 85, 217, L"Opacity 85%", 3, 3},
+     OpacityText(55, true), 1, 1},
+    {"another_window_between", PlainWindow(), false, {kDown, {1, -WHEEL_DELTA}, kDown}, 90, 230, OpacityText(90), 3, 2},
+    {"a_hotkey_between", PlainWindow(), false, {kDown, {kHotkeyBetween, 0}, kDown}, 85, 217, OpacityText(85), 3, 3},
     // Each refused step frees the slot, so the next starts from the captured state: the last decides.
     {"higher_rights_down", Refusing(PlainWindow()), false, {kDown, kDown}, -1, -1,
      L"Can't change this window (admin program?)", 1, 2},
-    {"higher_rights_down_then_up", Refusing(PlainWindow()), false, {kDown, kUp}, -1, -1, L"Opacity 100%", 1, 1},
+    {"higher_rights_down_then_up", Refusing(PlainWindow()), false, {kDown, kUp}, -1, -1, OpacityText(100), 1, 1},
     {"style_stripped_down_down_up", StrippingStyle(PlainWindow()), false, {kDown, kDown, kUp}, -1, -1,
-     L"Opacity 100%", 1, 2},
+     OpacityText(100), 1, 2},
 };
 
 std::vector<BatchRow> BothWays()
@@ -202,7 +203,7 @@ TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
                  },
                  [&] {
                      expectCounts("one notch");
-                     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 90%"});
+                     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{OpacityText(90)});
                      EXPECT_EQ(OsdShowsSince(0), 1);
                      sim::ClearCallLog();
                      for (int i = 0; i < 4; ++i)
@@ -210,7 +211,7 @@ TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
                  },
                  [&] {
                      expectCounts("four queued");
-                     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{L"Opacity 70%"});
+                     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{OpacityText(70)});
                      EXPECT_EQ(OsdShowsSince(0), 1);
                      EXPECT_EQ(sim::Inspect(window).alpha, 179);
                  }});

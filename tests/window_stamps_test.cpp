@@ -11,6 +11,7 @@
 #include "simwin/simwin.h"
 #include "tests/support/program_memory.h"
 #include "tests/support/scenario.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/user_actions.h"
 #include "tests/support/window_look.h"
 #include "tests/support/window_shapes.h"
@@ -164,7 +165,7 @@ TEST_F(Stamps, WindowHungAtExitAndStartIsPutBackOnceItAnswers)
                 EXPECT_EQ(slot->ghost, 0u);
                 EXPECT_EQ(slot->opacityPercent, 73) << "78, its own alpha, less 5";
                 EXPECT_FALSE(sim::Inspect(hwnd).topmost);
-                EXPECT_EQ(LastOsdText(), L"Opacity 73%");
+                EXPECT_EQ(LastOsdText(), OpacityText(73));
             });
             second.push_back(HotkeyOn(hwnd, VK_HOME));
         } else {

@@ -7,6 +7,7 @@ import win32
 from desktop import windows_path
 from runner import case, check, check_equal, wait_for_state, wait_until
 from scene import read_ppm
+from texts import formatted
 
 WHEEL_ROWS = [
     {"id": "down", "notches": -1, "keys": (), "horizontal": False, "wheel": 1, "hwheel": 0, "delta": -120, "mk": 0},
@@ -104,7 +105,7 @@ def screen_pixels_and_reference_text(t):
     check_equal({pixel for row in rows for pixel in row}, {(0x33, 0x66, 0xCC)}, "colours of the captured window")
 
     text = os.path.join(t.desktop.workdir, "text.ppm")
-    t.helper.call("drawtext", 220, 46, 96, windows_path(text), "Opacity 95%")
+    t.helper.call("drawtext", 220, 46, 96, windows_path(text), formatted("TEXT_OPACITY", 95))
     _, _, rows = read_ppm(text)
     colours = {pixel for row in rows for pixel in row}
     check_equal(rows[0][0], (32, 36, 44), "the OSD background in the corner")

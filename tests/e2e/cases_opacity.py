@@ -3,6 +3,7 @@
 import win32
 from osd import check_osd_over, check_osd_shows
 from runner import case, check, check_equal, wait_for_state, wait_until
+from texts import formatted
 
 CTRL_SHIFT = ("ctrl", "shift")
 
@@ -43,7 +44,7 @@ def step_sentinel(sentinel):
 WHEEL_STEP_ROWS = [
     {"id": "one_notch_down", "notches": -1, "expected": see_through(95)},
     {"id": "two_notches_down", "notches": -2, "expected": see_through(90)},
-    # Taken, put back and freed in the same command: still solid, and "Opacity 100%" shows.
+    # Taken, put back and freed in the same command: still solid, and the OSD shows 100%.
     {"id": "one_notch_up_on_untouched", "notches": 1, "expected": SOLID},
 ]
 
@@ -70,7 +71,7 @@ def partial_wheel_turns_add_up_to_a_notch(t):
     check_equal(window.look(), before, "the window after half a notch")
     check(not t.halvane.osd()["visible"], "no OSD for half a notch")
     # The half carried and two quarters make one notch.
-    check_osd_shows(t, window, "Opacity 95%", lambda: window.wheel_input([-30, -30], CTRL_SHIFT))
+    check_osd_shows(t, window, formatted("TEXT_OPACITY", 95), lambda: window.wheel_input([-30, -30], CTRL_SHIFT))
     wait_for_state(window.look, see_through(95), "the window one notch down")
     check_equal(window.counts()["wheel"], 1, "wheel messages the window got (the ordinary notch only)")
 

@@ -8,17 +8,17 @@ from cases_opacity import CTRL_SHIFT, see_through
 from cases_refusals import REFUSED
 from osd import check_osd_over, check_osd_shows, shown_osd, wait_osd_at
 from runner import case, check, check_equal, wait_for_state, wait_until
-from texts import TEXT
+from texts import TEXT, formatted
 
 LOG_PIXELS_KEY = r"HKEY_CURRENT_USER\Control Panel\Desktop"
 SCREEN_WORK_AREA = [0, 0, 1920, 1080]  # no taskbar on Wine's X11 desktop
 
 TEXT_ROWS = [
-    {"id": "wheel_step", "before": (), "last": "wheel", "text": "Opacity 95%"},
-    {"id": "back_to_solid", "before": (), "last": "ctrl+alt+Home", "text": "Opacity 100%"},
-    {"id": "ghost_on", "before": (), "last": "ctrl+alt+End", "text": "Ghost mode on  (60%)"},
+    {"id": "wheel_step", "before": (), "last": "wheel", "text": formatted("TEXT_OPACITY", 95)},
+    {"id": "back_to_solid", "before": (), "last": "ctrl+alt+Home", "text": formatted("TEXT_OPACITY", 100)},
+    {"id": "ghost_on", "before": (), "last": "ctrl+alt+End", "text": formatted("TEXT_GHOST_ON", 60)},
     {"id": "ghost_stepped_to_100", "before": ("ctrl+alt+End",) + ("ctrl+alt+Prior",) * 7, "last": "ctrl+alt+Prior",
-     "text": "Opacity 100%  (ghost)"},
+     "text": formatted("TEXT_OPACITY_GHOST", 100)},
     {"id": "ghost_off", "before": ("ctrl+alt+End",), "last": "ctrl+alt+End", "text": TEXT["TEXT_GHOST_OFF"]},
 ]
 
@@ -89,7 +89,7 @@ def osd_is_sized_for_144_dpi(t):
     refuses = t.open("Refuses", "at=1200,200,600,400", "refuse")
     t.halvane = t.start_halvane()
     window.click()
-    check_osd_shows(t, window, "Opacity 95%", lambda: t.desktop.key("ctrl+alt+Next"), dpi=144)
+    check_osd_shows(t, window, formatted("TEXT_OPACITY", 95), lambda: t.desktop.key("ctrl+alt+Next"), dpi=144)
     corner.click()
     t.desktop.key("ctrl+alt+Next")
     # 330 x 69: half the height is 34, so the box ends one pixel below the work area.

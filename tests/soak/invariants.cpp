@@ -9,6 +9,7 @@
 #include "simwin/simwin.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/program_windows.h"
+#include "tests/support/shown_texts.h"
 
 namespace soak {
 
@@ -50,9 +51,9 @@ const std::set<std::wstring> &ProgramOsdTexts()
         std::set<std::wstring> all = {program_text::TEXT_GHOST_OFF, program_text::TEXT_TOO_MANY_WINDOWS,
                                       program_text::TEXT_DRAWS_OWN_TRANSPARENCY, program_text::TEXT_CANT_CHANGE,
                                       program_text::TEXT_NOT_RESPONDING};
-        for (int p = 0; p <= 100; ++p) all.insert(L"Opacity " + std::to_wstring(p) + L"%");  // 0-4: put back
-        for (int p = 5; p <= 100; ++p) all.insert(L"Opacity " + std::to_wstring(p) + L"%  (ghost)");
-        for (int p = 0; p <= 60; ++p) all.insert(L"Ghost mode on  (" + std::to_wstring(p) + L"%)");
+        for (int p = 0; p <= 100; ++p) all.insert(OpacityText(p));  // 0-4: put back
+        for (int p = 5; p <= 100; ++p) all.insert(OpacityText(p, true));
+        for (int p = 0; p <= 60; ++p) all.insert(GhostOnText(p));
         return all;
     }();
     return texts;

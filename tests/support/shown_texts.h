@@ -22,3 +22,10 @@ inline std::wstring WindowItemText(const std::wstring &shownTitle, int percent, 
     return Formatted(program_text::TEXT_WINDOW_ITEM, shownTitle.c_str(), percent,
                      ghost ? program_text::TEXT_GHOST_MARK : L"");
 }
+
+// What the OSD shows after a step or a reset, and when ghost mode comes on.
+inline std::wstring OpacityText(int percent, bool ghost = false)
+{
+    return Formatted(ghost ? program_text::TEXT_OPACITY_GHOST : program_text::TEXT_OPACITY, percent);
+}
+inline std::wstring GhostOnText(int percent) { return Formatted(program_text::TEXT_GHOST_ON, percent); }
