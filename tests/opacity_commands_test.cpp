@@ -183,9 +183,8 @@ TEST_F(OpacityCommands, ApplyOpacityWritesStyleAndAttributes)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         StartOver();
-        HWND hwnd = sim::CreateForeignWindow(row.shape);
-        const wchar_t *errorText = nullptr;
-        TrackedWindow *slot = AcquireTrackedWindow(hwnd, &errorText);
+        HWND hwnd = nullptr;
+        TrackedWindow *slot = TrackNewWindow(row.shape, &hwnd);
         ASSERT_NE(slot, nullptr);
         slot->ghost = row.ghost;
         slot->opacityPercent = row.percent;

@@ -11,6 +11,7 @@
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 #include "tests/support/shown_texts.h"
+#include "tests/support/window_shapes.h"
 
 namespace {
 
@@ -18,18 +19,12 @@ const RECT kEditorRect = {100, 100, 900, 700};
 const POINT kEditorCentre = {500, 400};
 const POINT kCursor = {500, 300};
 
-HWND CreateWindowAt(RECT rect)
-{
-    sim::WindowSpec shape;
-    shape.rect = rect;
-    return sim::CreateForeignWindow(shape);
-}
-
+// Ctrl+Shift held and one notch down at `at`; the keys stay held for the next action.
 std::function<void()> WheelDown(POINT at)
 {
     return [at] {
         sim::HoldKeys({VK_CONTROL, VK_SHIFT});
-        sim::TurnWheel(at, -120);
+        sim::TurnWheel(at, -WHEEL_DELTA);
     };
 }
 
@@ -595,7 +590,7 @@ TEST_F(OsdOnScreen, ClicksAndWheelFallThroughToTheWindowBeneath)
                      POINT inside = {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
                      EXPECT_EQ(WindowFromPoint(inside), editor);
                      sim::ReleaseAllKeys();
-                     EXPECT_FALSE(sim::TurnWheel(inside, -120));
+                     EXPECT_FALSE(sim::TurnWheel(inside, -WHEEL_DELTA));
                      EXPECT_EQ(sim::CountMessages(editor, WM_MOUSEWHEEL), 1);
                  }});
 }
@@ -684,7 +679,7 @@ TEST_F(OsdOnScreen, ManyShowsLeaveNoGdiObjectsBehind)
                       }});
     // Each turn handled before the next: turns queued together show once.
     for (int i = 0; i < 100; ++i)
-        sim::PushAction([i] { sim::TurnWheel(kEditorCentre, i % 2 ? -120 : 120); });
+        sim::PushAction([i] { sim::TurnWheel(kEditorCentre, i % 2 ? -WHEEL_DELTA : WHEEL_DELTA); });
     RunScenario({[&] {
                      EXPECT_EQ(OsdShowsSince(0), 101);
                      EXPECT_EQ(sim::LiveBrushes(), 0);
