@@ -19,6 +19,15 @@ const RECT kEditorRect = {100, 100, 900, 700};
 const POINT kEditorCentre = {500, 400};
 const POINT kCursor = {500, 300};
 
+// The screen a row runs on: its dpi, its monitors (none: the one 1920 x 1080), the cursor at kCursor.
+void SetUpScreen(int dpi, const std::vector<sim::Monitor> &monitors)
+{
+    sim::SetScreenDpi(dpi);
+    if (!monitors.empty())
+        sim::SetMonitors(monitors);
+    sim::SetCursorPosition(kCursor);
+}
+
 // Ctrl+Shift held and one notch down at `at`; the keys stay held for the next action.
 std::function<void()> WheelDown(POINT at)
 {
@@ -143,10 +152,7 @@ using OsdPlacement = SimTableTest<PlacementRow>;
 TEST_P(OsdPlacement, PutsTheBoxOverTheWindowOrBelowTheCursor)
 {
     const PlacementRow &row = GetParam();
-    sim::SetScreenDpi(row.dpi);
-    if (!row.monitors.empty())
-        sim::SetMonitors(row.monitors);
-    sim::SetCursorPosition(kCursor);
+    SetUpScreen(row.dpi, row.monitors);
     HWND window = row.target == Target::NoWindow ? nullptr : CreateWindowAt(row.rect);
     if (row.target == Target::DestroyedWindow)
         sim::DestroyForeignWindow(window);
@@ -203,10 +209,7 @@ using OsdWidth = SimTableTest<WidthRow>;
 TEST_P(OsdWidth, FitsTheTextWithAMarginEachSide)
 {
     const WidthRow &row = GetParam();
-    sim::SetScreenDpi(row.dpi);
-    if (!row.monitors.empty())
-        sim::SetMonitors(row.monitors);
-    sim::SetCursorPosition(kCursor);
+    SetUpScreen(row.dpi, row.monitors);
     HWND window = row.target == Target::Window ? CreateWindowAt({100, 100, 900, 700}) : nullptr;
     std::wstring text = row.text;
     RunScenario({[&] {

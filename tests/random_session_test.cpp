@@ -1,7 +1,6 @@
 // Randomized sessions over the simulated desktop: a handful of fixed seeds here, the soak
 // (tools/soak.sh) runs ten thousand. Also proof that the session checker can fail.
 #include <gtest/gtest.h>
-#include "tests/support/shown_texts.h"
 
 #include <cstdint>
 #include <string>
@@ -11,6 +10,8 @@
 #include "simwin/simwin.h"
 #include "tests/soak/invariants.h"
 #include "tests/soak/session.h"
+#include "tests/support/scenario.h"
+#include "tests/support/shown_texts.h"
 
 namespace {
 
@@ -35,20 +36,25 @@ const SeedCase kSeeds[] = {
     {"Seed6", 6, 200},
 };
 
+soak::SessionConfig ConfigOf(const SeedCase &row)
+{
+    soak::SessionConfig config;
+    config.seed = row.seed;
+    config.eventLimit = row.eventLimit;
+    return config;
+}
+
 class RandomSession : public ::testing::TestWithParam<SeedCase> {};
 
 TEST_P(RandomSession, EveryInvariantHoldsAndEveryWindowGoesBack)
 {
-    soak::SessionConfig config;
-    config.seed = GetParam().seed;
-    config.eventLimit = GetParam().eventLimit;
+    soak::SessionConfig config = ConfigOf(GetParam());
     soak::SessionOutcome outcome = soak::RunSessionIsolated(config);
     EXPECT_TRUE(outcome.passed) << outcome.failure;
     EXPECT_GT(outcome.events, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomSession, ::testing::ValuesIn(kSeeds),
-                         [](const ::testing::TestParamInfo<SeedCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSession, ::testing::ValuesIn(kSeeds), RowName());
 
 // Seeds whose bursts of wheel turns meet no slow window and no request inside a wait, so the turns
 // queued together (handled as batches) and one by one must end alike.
@@ -62,9 +68,7 @@ class QueuedOrOneByOne : public ::testing::TestWithParam<SeedCase> {};
 
 TEST_P(QueuedOrOneByOne, TurnsEndInTheSameState)
 {
-    soak::SessionConfig config;
-    config.seed = GetParam().seed;
-    config.eventLimit = GetParam().eventLimit;
+    soak::SessionConfig config = ConfigOf(GetParam());
     soak::SessionOutcome queued = soak::RunSessionIsolated(config);
     config.turnsOneByOne = true;
     soak::SessionOutcome oneByOne = soak::RunSessionIsolated(config);
@@ -75,8 +79,7 @@ TEST_P(QueuedOrOneByOne, TurnsEndInTheSameState)
     EXPECT_EQ(queued.finalState, oneByOne.finalState);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, QueuedOrOneByOne, ::testing::ValuesIn(kBurstSeeds),
-                         [](const ::testing::TestParamInfo<SeedCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Seeds, QueuedOrOneByOne, ::testing::ValuesIn(kBurstSeeds), RowName());
 
 // The checker itself, on faults planted by hand: each must be reported.
 struct CheckerDesktop {
