@@ -26,6 +26,7 @@ static const long long FLOOD_DEADLINE_US = 120000000;
 static Display *g_display;
 static Window g_target;
 static Atom g_opacityAtom;
+static int g_aimX, g_aimY;  // where the pointer must stay, on the root window
 
 static long long NowMicroseconds(void)
 {
@@ -144,6 +145,34 @@ static int StepTo(int percent)
     return 0;
 }
 
+// The pointer over the target's client area, clear of the box shown over its centre; the
+// focus on the target, or Wine does not see the keys.
+static void Aim(void)
+{
+    Window child;
+    XTranslateCoordinates(g_display, g_target, DefaultRootWindow(g_display), 100, 100, &g_aimX,
+                          &g_aimY, &child);
+    XTestFakeMotionEvent(g_display, -1, g_aimX, g_aimY, CurrentTime);
+    XSetInputFocus(g_display, g_target, RevertToPointerRoot, CurrentTime);
+    XSync(g_display, False);
+    Pause(100000);
+}
+
+// Still where Aim put it: over the box the X server would give the wheel to the program that
+// shows it, and the notches would take another way into Wine than the one measured.
+static int IsPointerAimed(void)
+{
+    Window root, child;
+    int x, y, winX, winY;
+    unsigned int mask;
+    XQueryPointer(g_display, DefaultRootWindow(g_display), &root, &child, &x, &y, &winX, &winY,
+                  &mask);
+    if (x == g_aimX && y == g_aimY)
+        return 1;
+    fprintf(stderr, "xserver_probe: the pointer moved to %d,%d from %d,%d\n", x, y, g_aimX, g_aimY);
+    return 0;
+}
+
 // The flood's pattern: six notches down, six up, over and over, so it stays clear of the floor
 // and of 100 percent; a flood of 1024 or 4096 ends four notches down from where it began.
 static int FloodButton(int i)
@@ -154,7 +183,7 @@ static int FloodButton(int i)
 static int Flood(int notches)
 {
     const int start = 50;
-    if (!StepTo(start))
+    if (!StepTo(start) || !IsPointerAimed())
         return 0;
     Pause(300000);
     int expected = start;
@@ -212,19 +241,6 @@ static void SetKeys(Bool down)
     XSync(g_display, False);
 }
 
-// The pointer over the target's client area, clear of the box shown over its centre; the
-// focus on the target, or Wine does not see the keys.
-static void Aim(void)
-{
-    int x, y;
-    Window child;
-    XTranslateCoordinates(g_display, g_target, DefaultRootWindow(g_display), 0, 0, &x, &y, &child);
-    XTestFakeMotionEvent(g_display, -1, x + 100, y + 100, CurrentTime);
-    XSetInputFocus(g_display, g_target, RevertToPointerRoot, CurrentTime);
-    XSync(g_display, False);
-    Pause(100000);
-}
-
 int main(int argc, char **argv)
 {
     if (argc < 3) {
@@ -247,7 +263,7 @@ int main(int argc, char **argv)
     Aim();
     SetKeys(True);
     Pause(100000);
-    int failed = !StepTo(50);
+    int failed = !StepTo(50) || !IsPointerAimed();
     // Up and down in turn around 50 percent: each notch one change of alpha.
     for (int i = 0, n = atoi(argv[2]); i < n && !failed; ++i) {
         long long us = TimeNotch(i % 2 ? WHEEL_DOWN : WHEEL_UP);

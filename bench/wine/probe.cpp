@@ -164,7 +164,7 @@ static HWND OpenTarget()
     wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
     wc.lpszClassName = L"HalvaneBenchTarget";
     RegisterClassExW(&wc);
-    HWND target = CreateWindowExW(0, wc.lpszClassName, L"Bench target",
+    HWND target = CreateWindowExW(0, wc.lpszClassName, L"Bench target, opening",
                                   WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 150, 800, 600, NULL,
                                   NULL, wc.hInstance, NULL);
     PumpFor(500);
@@ -200,9 +200,12 @@ static int Wheel(int notches)
 }
 
 // The target for a measurer outside Wine, answering at once from a blocking loop until closed.
+// Named only once the cursor is placed: the measurer finds it by name and then aims the pointer
+// away from the box over its centre, which the cursor placed after that would be under.
 static int ServeTarget()
 {
-    OpenTarget();
+    HWND target = OpenTarget();
+    SetWindowTextW(target, L"Bench target");
     MSG msg;
     while (GetMessageW(&msg, NULL, 0, 0) > 0) {
         TranslateMessage(&msg);
