@@ -18,7 +18,7 @@ if [ -z "${BENCH_SRC:-}" ]; then
   # The benchmark's own commits move when they are rebased; the program's last commit stays.
   BENCH_SRC=$out/src BENCH_OUT=$out BENCH_REPORT=$PWD/docs/PERFORMANCE.md \
     BENCH_COMMIT=$(git rev-parse --short "$commit") BENCH_TODAY=$(git rev-parse --short "$today") \
-    BENCH_PROGRAM_COMMIT=$(git log -1 --format=%h "$commit" -- app engine feedback input res CMakeLists.txt cmake) \
+    BENCH_PROGRAM_COMMIT=$(git log -1 --format=%h "$commit" -- app engine feedback input settings shared res CMakeLists.txt cmake) \
     exec "$out/src/tools/bench.sh"
 fi
 out=$BENCH_OUT
