@@ -194,12 +194,6 @@ static void RaiseShownOsdIfCovered()
         SetWindowPos(g_osdWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void RaiseOsdIfCovered()
-{
-    if (IsWindowVisible(g_osdWindow))
-        RaiseShownOsdIfCovered();
-}
-
 // Moves, sizes and shows the box at the top of the topmost band; a box shown there already is
 // only raised, if anything covers it.
 static void PlaceOsd(POINT at, int w, int h)

@@ -9,5 +9,4 @@ void RegisterOsdClass();
 void CreateOsdWindow();
 void ShowOsd(HWND window, const wchar_t *text);
 void HideOsd();
-void RaiseOsdIfCovered();
 LRESULT CALLBACK OsdWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

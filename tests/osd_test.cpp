@@ -479,6 +479,12 @@ HWND CreateTopmostWindow(bool hidden)
     return sim::CreateForeignWindow(shape);
 }
 
+// As the program raises the box over a window that went topmost after it.
+void RaiseBoxAlone()
+{
+    SetWindowPos(OsdWindow(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 const SecondShowRow kSecondShowRows[] = {
     {"SameTextSamePlace", [] {}, Over::Left, 96, OpacityText(95), false, false, false, false, false},
     {"NewTextOfTheSameWidth", [] {}, Over::Left, 96, OpacityText(90), false, false, false, true, true},
@@ -494,11 +500,11 @@ const SecondShowRow kSecondShowRows[] = {
      false, false},
     {"HiddenTopmostWindowAbove", [] { CreateTopmostWindow(true); }, Over::Left, 96, OpacityText(95), false, false, false,
      false, false},
-    // Raising the box again is no move: the next show finds it in place.
+    // Raising the box again, its z-order alone, is no move: the next show finds it in place.
     {"RaisedAgainSince",
      [] {
          CreateTopmostWindow(false);
-         RaiseOsdIfCovered();
+         RaiseBoxAlone();
          EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
      },
      Over::Left, 96, OpacityText(95), false, false, false, false, false},
@@ -506,7 +512,7 @@ const SecondShowRow kSecondShowRows[] = {
      [] {
          HideOsd();
          CreateTopmostWindow(false);
-         RaiseOsdIfCovered();
+         RaiseBoxAlone();
          EXPECT_FALSE(sim::Inspect(OsdWindow()).visible);
      },
      Over::Left, 96, OpacityText(95), false, true, false, false, true},
