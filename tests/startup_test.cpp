@@ -14,6 +14,7 @@
 #include "shared/process_values.h"
 #include "tests/support/call_order.h"
 #include "tests/support/program_texts.h"
+#include "tests/support/registry_log.h"
 #include "tests/support/scenario.h"
 #include "tests/support/table_state.h"
 #include "tests/support/user_actions.h"
@@ -445,7 +446,7 @@ TEST_P(SecondCopy, ShowsTheBoxAndEndsWithoutTouchingAnything)
         EXPECT_EQ(sim::CountCalls(name), 0);
     }
     EXPECT_FALSE(sim::MutexOwnedByProgram(kMutexName));
-    EXPECT_FALSE(sim::RegKeyExists(L"Software\\Halvane"));
+    EXPECT_FALSE(sim::RegKeyExists(kSettingsKey));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SecondCopy, ::testing::ValuesIn(kFirstCopyRows), RowName());

@@ -69,7 +69,7 @@ const std::vector<BatchRow> kBaseRows = {
     {"a_hotkey_between", PlainWindow(), false, {kDown, {kHotkeyBetween, 0}, kDown}, 85, 217, OpacityText(85), 3, 3},
     // Each refused step frees the slot, so the next starts from the captured state: the last decides.
     {"higher_rights_down", Refusing(PlainWindow()), false, {kDown, kDown}, -1, -1,
-     L"Can't change this window (admin program?)", 1, 2},
+     program_text::TEXT_CANT_CHANGE, 1, 2},
     {"higher_rights_down_then_up", Refusing(PlainWindow()), false, {kDown, kUp}, -1, -1, OpacityText(100), 1, 1},
     {"style_stripped_down_down_up", StrippingStyle(PlainWindow()), false, {kDown, kDown, kUp}, -1, -1,
      OpacityText(100), 1, 2},

@@ -2,6 +2,7 @@
 
 import win32
 from cases_opacity import CTRL_SHIFT, alpha_of, ghost, see_through
+from halvane import MAIN_CLASS
 from runner import case, check, check_equal, wait_for_state, wait_until
 from texts import TEXT
 
@@ -50,7 +51,7 @@ def every_way_out_puts_every_window_back(t, row):
         check_equal((answer["sent"], answer["result"]), (True, 1), "the answer to WM_QUERYENDSESSION")
     if row["ends"]:
         check_equal(t.halvane.wait_exit(), 0, "the exit code")
-        check_equal(t.helper.windows("HalvaneMain"), [], "main windows left")
+        check_equal(t.helper.windows(MAIN_CLASS), [], "main windows left")
         wait_until(lambda: not t.halvane.tray_shown(), "the icon to leave the tray")
     for window in (plain, own_alpha, ghosted, topmost):
         check_equal(window.look(), before[window.title], f"'{window.title}' afterwards")
@@ -87,7 +88,7 @@ def second_start_shows_the_box_and_exits_0(t):
     check_equal(second.wait_exit(), 0, "the second copy's exit code")
 
     check(first.running(), "the first copy still runs")
-    check_equal([w["hwnd"] for w in first.own_windows("HalvaneMain")], [first.main], "the first copy's main window")
+    check_equal([w["hwnd"] for w in first.own_windows(MAIN_CLASS)], [first.main], "the first copy's main window")
     window = t.open("After", "at=300,200,600,400")
     window.click()
     t.desktop.key("ctrl+alt+Next")

@@ -5,6 +5,9 @@ import subprocess
 import win32
 from runner import CaseFailure, wait_until
 
+MAIN_CLASS = "HalvaneMain"  # the window classes of the program's two windows
+OSD_CLASS = "HalvaneOSD"
+
 TRAY_CLASS = "__winex11_standalone_tray"  # Wine's notification area when there is no taskbar
 
 # Tray menu items as VK_UP reaches them when nothing is selected (separators are skipped).
@@ -30,7 +33,7 @@ class HalvaneRun:
         return [w for w in self.helper.windows(class_name) if w["pid"] == self.pid]
 
     def osd(self):
-        windows = self.own_windows("HalvaneOSD")
+        windows = self.own_windows(OSD_CLASS)
         return windows[0] if windows else None
 
     def running(self):

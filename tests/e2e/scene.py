@@ -10,7 +10,7 @@ import time
 
 import win32
 from desktop import windows_path
-from halvane import HalvaneRun
+from halvane import MAIN_CLASS, HalvaneRun
 from helper_client import Helper, HelperError
 from runner import CaseFailure, wait_until
 
@@ -194,12 +194,12 @@ class Scene:
     def start_halvane(self, ready=True, probe_key="ctrl+alt+Home", exe=None, probe=None):
         """Starts Halvane.exe (or the copy at exe); with ready, returns once its hotkeys and hook
         are working, as a hotkey on the probe window (the session's unless given) shows."""
-        known = {w["pid"] for w in self.helper.windows("HalvaneMain")}
+        known = {w["pid"] for w in self.helper.windows(MAIN_CLASS)}
         run = HalvaneRun(self, self.desktop.wine([exe or self.session.halvane_exe]))
         self.runs.append(run)
         if not ready:
             return run
-        main = wait_until(lambda: [w for w in self.helper.windows("HalvaneMain") if w["pid"] not in known],
+        main = wait_until(lambda: [w for w in self.helper.windows(MAIN_CLASS) if w["pid"] not in known],
                           "Halvane's main window", 10.0)[0]
         run.pid, run.main = main["pid"], main["hwnd"]
         self.helper.call("process", run.pid)  # keeps the exit code readable

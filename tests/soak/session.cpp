@@ -449,7 +449,7 @@ std::string Session::DescribeState() const
                     std::to_string(slot.opacityPercent) +
                     (slot.ghost ? " ghost\n" : "\n");
     }
-    sim::WindowView osd = sim::Inspect(sim::FindWindowOfClass(L"HalvaneOSD"));
+    sim::WindowView osd = sim::Inspect(OsdWindow());
     text += "osd " + std::string(osd.visible ? "shown " : "hidden ") + std::to_string(osd.rect.left) + "," +
             std::to_string(osd.rect.top) + " " + std::to_string(osd.rect.right - osd.rect.left);
     const std::vector<sim::Call> &log = sim::CallLog();
