@@ -11,7 +11,10 @@ const DWORD RESTORE_ALL_BOUND_MS = 2000;
 
 extern const wchar_t TEXT_NOT_RESPONDING[];
 
-extern int g_callsWaiting;         // calls into other programs' windows now waiting for an answer
+// Calls now waiting for an answer: the calls of engine/window_calls.cpp into other programs' windows,
+// and input/wheel_requests.cpp's look at the queue, inside which sent messages arrive alike.
+extern int g_callsWaiting;
+// Written only by engine/window_calls.cpp.
 extern DWORD g_restoreDeadline;    // GetTickCount by which the running restore of all windows ends
 extern bool g_restoreDeadlineSet;  // a restore of all windows is running
 
