@@ -49,6 +49,8 @@ static void HandleTimer(WPARAM id)
         HideOsd();
     else if (id == TIMER_SWEEP)
         SweepDeadWindows();
+    else if (id == TIMER_OSD_RAISE)
+        CheckOsdCovered();
 }
 
 // Requests that change windows or the table, or end the program.

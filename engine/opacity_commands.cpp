@@ -250,9 +250,8 @@ static void TurnGhostOn(TrackedWindow *slot)
         ShowOsd(target, TEXT_CANT_CHANGE);
         return;
     }
-    RaiseSlotIntoTopmostBand(slot);
-    if (PutBackIfAsked(slot))
-        return;
+    MoveToBand(target, HWND_TOPMOST);
+    KeepOsdAbove();
     wchar_t text[64];
     swprintf(text, CountOf(text), TEXT_GHOST_ON, slot->opacityPercent);
     ShowOsd(target, text);

@@ -55,17 +55,6 @@ void MoveToBand(HWND hwnd, HWND band)
     SetWindowPos(hwnd, band, 0, 0, 0, 0, Z_ORDER_ONLY | SWP_ASYNCWINDOWPOS);
 }
 
-// Waits, so that the window is in the band before the OSD is raised above it: a posted move would
-// be taken after the OSD and cover it. Made only right after the window answered.
-void RaiseSlotIntoTopmostBand(TrackedWindow *slot)
-{
-    ++slot->busy;
-    ++g_callsWaiting;
-    SetWindowPos(slot->hwnd, HWND_TOPMOST, 0, 0, 0, 0, Z_ORDER_ONLY);
-    --g_callsWaiting;
-    --slot->busy;
-}
-
 // True when this call set the deadline and must end it; a nested restore keeps the outer one.
 bool BeginRestoreDeadline()
 {

@@ -22,6 +22,5 @@ bool WindowAnswers(HWND hwnd);
 bool SlotWindowAnswers(TrackedWindow *slot);
 void WriteSlotExStyle(TrackedWindow *slot, LONG exStyle);
 void MoveToBand(HWND hwnd, HWND band);
-void RaiseSlotIntoTopmostBand(TrackedWindow *slot);
 bool BeginRestoreDeadline();
 void EndRestoreDeadline();

@@ -194,6 +194,21 @@ static void RaiseShownOsdIfCovered()
         SetWindowPos(g_osdWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// A ghost's move into the topmost band is posted to its thread, which takes it after the box was
+// raised and so comes over it: until the box hides, it is raised again whenever covered.
+void KeepOsdAbove()
+{
+    SetTimer(g_mainWindow, TIMER_OSD_RAISE, OSD_RAISE_CHECK_MS, NULL);
+}
+
+void CheckOsdCovered()
+{
+    if (IsWindowVisible(g_osdWindow))
+        RaiseShownOsdIfCovered();
+    else
+        KillTimer(g_mainWindow, TIMER_OSD_RAISE);
+}
+
 // Moves, sizes and shows the box at the top of the topmost band; a box shown there already is
 // only raised, if anything covers it.
 static void PlaceOsd(POINT at, int w, int h)

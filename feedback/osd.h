@@ -9,4 +9,6 @@ void RegisterOsdClass();
 void CreateOsdWindow();
 void ShowOsd(HWND window, const wchar_t *text);
 void HideOsd();
+void KeepOsdAbove();
+void CheckOsdCovered();
 LRESULT CALLBACK OsdWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -9,8 +9,10 @@ const UINT WM_WHEEL_REQUEST = WM_APP + 2;   // posted by the mouse hook
 
 const UINT_PTR TIMER_OSD_HIDE = 1;
 const UINT_PTR TIMER_SWEEP = 2;
+const UINT_PTR TIMER_OSD_RAISE = 3;
 const UINT OSD_HIDE_DELAY_MS = 1100;
 const UINT SWEEP_INTERVAL_MS = 5000;
+const UINT OSD_RAISE_CHECK_MS = 20;
 
 const int HOTKEY_MORE_TRANSPARENT = 1;
 const int HOTKEY_MORE_SOLID = 2;

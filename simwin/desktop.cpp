@@ -139,6 +139,7 @@ ProgramResult RunEntry(int(WINAPI *entry)(HINSTANCE, HINSTANCE, LPWSTR, int))
     D().programRunning = false;
     D().loopDepth = 0;  // loops and waits the end of the process cut short
     D().waitDepth = 0;
+    TakeAnsweredAsyncZOrder();  // posted moves outlive the process that posted them
     result.leftAtExit = ReclaimProgramProcess();
     if (result.killed || result.endedBySession) {  // the system frees a dead process's GDI and menu objects; its tray icon goes
         D().trayIcons.clear();  // when the pointer passes over it

@@ -287,6 +287,7 @@ const uint64_t kWaitForever = ~uint64_t{0};
 bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIfHung);
 bool OnOtherThread(const WindowRec &w);
 void TakeAsyncZOrder(WindowRec &w);
+void TakeAnsweredAsyncZOrder();  // every posted move of a thread that answers
 
 // Messages.
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPid);

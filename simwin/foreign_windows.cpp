@@ -80,6 +80,7 @@ void SetTitleAsOwner(HWND hwnd, const std::wstring &title)
 
 WindowView Inspect(HWND hwnd)
 {
+    TakeAnsweredAsyncZOrder();  // what the test sees is the desktop once other threads have run
     WindowView v;
     auto it = D().windows.find(Key(hwnd));
     if (!hwnd || it == D().windows.end()) return v;
@@ -113,7 +114,11 @@ WindowView Inspect(HWND hwnd)
     return v;
 }
 
-std::vector<HWND> ZOrder() { return D().zorder; }
+std::vector<HWND> ZOrder()
+{
+    TakeAnsweredAsyncZOrder();
+    return D().zorder;
+}
 
 std::vector<HWND> ProgramWindows()
 {

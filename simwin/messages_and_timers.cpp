@@ -148,6 +148,7 @@ bool NextReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax, bool remov
 
 bool FetchReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax)
 {
+    TakeAnsweredAsyncZOrder();  // other programs' threads have run since the program last looked
     for (;;) {
         if (NextReady(msg, filter, filterMin, filterMax, true)) return true;
         if (D().clockTarget <= D().now) return false;

@@ -48,6 +48,7 @@ bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIf
 {
     WindowRec *w = Find(hwnd);
     if (!w || !OnOtherThread(*w)) return true;
+    TakeAnsweredAsyncZOrder();  // the other threads run while the program waits
     bool never = w->answerDelayMs == kNeverAnswers;
     if (never && timeoutMs == kWaitForever) {
         std::fprintf(stderr, "simwin: %s waits forever on window %#llx, whose thread does not answer\n", call,
@@ -71,6 +72,14 @@ void TakeAsyncZOrder(WindowRec &w)
     std::vector<HWND> requests;
     requests.swap(w.asyncZOrder);
     for (HWND insertAfter : requests) PlaceInZOrder(w.handle, insertAfter);
+}
+
+void TakeAnsweredAsyncZOrder()
+{
+    for (auto &entry : D().windows) {
+        WindowRec &w = entry.second;
+        if (w.alive && !w.asyncZOrder.empty() && w.answerDelayMs != kNeverAnswers) TakeAsyncZOrder(w);
+    }
 }
 
 }  // namespace sim::detail

@@ -243,9 +243,9 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
         return FALSE;
     }
     if (OnOtherThread(*w) && (flags & SWP_ASYNCWINDOWPOS) && (flags & SWP_NOMOVE) && (flags & SWP_NOSIZE)) {
-        // Posted to the window's thread, which takes it when it next answers (z-order requests only).
+        // Posted to the window's thread, which takes it once the caller has moved on: when the program
+        // next waits, or the test looks; a thread that does not answer, once it answers (z-order only).
         if (!(flags & SWP_NOZORDER)) w->asyncZOrder.push_back(insertAfter);
-        if (w->answerDelayMs != kNeverAnswers) TakeAsyncZOrder(*w);
         return TRUE;
     }
     if (OnOtherThread(*w)) {

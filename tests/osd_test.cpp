@@ -617,6 +617,8 @@ TEST_F(OsdOnScreen, NeverBecomesTheForegroundWindow)
                  }});
 }
 
+// The move into the topmost band is posted to the ghost's thread, which takes it after the box
+// was raised; the box comes back over it at the next check.
 TEST_F(OsdOnScreen, StaysAboveGhostWindowsMadeTopmostAfterIt)
 {
     HWND left = CreateWindowAt(kEditorRect);
@@ -627,7 +629,12 @@ TEST_F(OsdOnScreen, StaysAboveGhostWindowsMadeTopmostAfterIt)
                  },
                  [&] {
                      ASSERT_TRUE(sim::Inspect(left).topmost);
+                     ASSERT_EQ(sim::ZOrder().at(0), left) << "the posted move taken after the box was raised";
+                     sim::AdvanceClock(OSD_RAISE_CHECK_MS);
+                 },
+                 [&] {
                      EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
+                     EXPECT_EQ(sim::ZOrder().at(1), left);
                      // Another program's topmost window opens over the box.
                      sim::WindowSpec shape;
                      shape.exStyle = WS_EX_TOPMOST;
@@ -641,11 +648,41 @@ TEST_F(OsdOnScreen, StaysAboveGhostWindowsMadeTopmostAfterIt)
                      sim::SetForeground(right);
                      sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END);
                  },
+                 [] { sim::AdvanceClock(OSD_RAISE_CHECK_MS); },
                  [&] {
                      ASSERT_TRUE(sim::Inspect(right).topmost);
                      EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
                      EXPECT_EQ(sim::ZOrder().at(1), right);
                      EXPECT_EQ(LastOsdText(), GhostOnText(60));
+                 }});
+}
+
+// A ghost whose thread stops answering before it takes the move: nothing waits on it, the box stays
+// on top, and the checks end with the box.
+TEST_F(OsdOnScreen, GhostThatNeverTakesItsMoveLeavesTheBoxOnTop)
+{
+    HWND window = CreateWindowAt(kEditorRect);
+    size_t waitsBefore = 0;
+    // The style write waits twice (WM_STYLECHANGING, WM_STYLECHANGED): the thread stops in the second.
+    sim::PushInsideWait([] {}, "SetWindowLongW", window);
+    sim::PushInsideWait([&] { sim::SetAnswerDelay(window, sim::kNeverAnswers); }, "SetWindowLongW", window);
+    RunScenario({[&] {
+                     sim::SetForeground(window);
+                     sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END);
+                 },
+                 [&] {
+                     ASSERT_EQ(LastOsdText(), L"Ghost mode on  (60%)");
+                     EXPECT_FALSE(sim::Inspect(window).topmost);
+                     EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
+                     waitsBefore = sim::WaitsSeen().size();
+                     sim::AdvanceClock(OSD_HIDE_DELAY_MS + OSD_RAISE_CHECK_MS);
+                 },
+                 [&] {
+                     EXPECT_FALSE(sim::Inspect(OsdWindow()).visible);
+                     EXPECT_FALSE(sim::FindTimer(MainWindow(), TIMER_OSD_RAISE));
+                     EXPECT_EQ(sim::WaitsSeen().size(), waitsBefore) << "nothing waited on the hung window";
+                     sim::SetAnswerDelay(window, 0);
+                     EXPECT_TRUE(sim::Inspect(window).topmost) << "the move taken once it answers";
                  }});
 }
 

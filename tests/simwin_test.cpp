@@ -119,6 +119,23 @@ TEST_F(SimwinTest, TopmostBandMovesWithSetWindowPos)
     EXPECT_EQ(sim::Inspect(a).rect.left, 100);  // SWP_NOMOVE: the position stays
 }
 
+TEST_F(SimwinTest, PostedMoveIsTakenOnceTheCallerHasMovedOn)
+{
+    const UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
+    HWND answers = sim::CreateForeignWindow({.title = L"answers"});
+    HWND hung = sim::CreateForeignWindow({.title = L"hung"});
+    sim::SetAnswerDelay(hung, sim::kNeverAnswers);
+
+    EXPECT_TRUE(SetWindowPos(answers, HWND_TOPMOST, 0, 0, 0, 0, flags));
+    EXPECT_TRUE(SetWindowPos(hung, HWND_TOPMOST, 0, 0, 0, 0, flags));
+    EXPECT_FALSE(GetWindowLongW(answers, GWL_EXSTYLE) & WS_EX_TOPMOST) << "the caller's own read, right after";
+    EXPECT_TRUE(sim::Inspect(answers).topmost) << "its thread has run since";
+    EXPECT_EQ(sim::ZOrder().at(0), answers);
+    EXPECT_FALSE(sim::Inspect(hung).topmost);
+    sim::SetAnswerDelay(hung, 0);
+    EXPECT_EQ(sim::ZOrder().at(0), hung) << "taken once its thread answers again";
+}
+
 // The program's own low-level hook, as a test stands it in.
 static int g_programHookCalls;
 static bool g_programHookSwallows;

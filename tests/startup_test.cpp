@@ -464,7 +464,7 @@ TEST_F(Startup, WithoutAMutexRunsOnAndReleasesNothing)
 }
 
 // Command ids without a command are the tray's tests (tray_test.cpp).
-const WPARAM kIgnoredTimers[] = {0, TIMER_SWEEP + 1, 0xFFFF};
+const WPARAM kIgnoredTimers[] = {0, TIMER_OSD_RAISE + 1, 0xFFFF};
 
 using MainWindowRouting = SimTest;
 

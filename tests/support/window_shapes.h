@@ -5,6 +5,9 @@
 const LONG LAYERED = WS_EX_LAYERED;
 const LONG CLICK_THROUGH = WS_EX_TRANSPARENT;
 const LONG GHOST_BITS = WS_EX_LAYERED | WS_EX_TRANSPARENT;
+// Read right after the posted move out of the band, before the window's thread took it: the write
+// carries the bit as read, and the band, not the write, decides it.
+const LONG STILL_TOPMOST = WS_EX_TOPMOST;
 const COLORREF MAGENTA = RGB(255, 0, 255);
 
 inline sim::WindowSpec PlainWindow(LONG exStyle = 0)

@@ -40,13 +40,10 @@ inline std::string WriteAttributes(COLORREF colorKey, int alpha, DWORD flags)
 {
     return CallText("SetLayeredWindowAttributes", {static_cast<long long>(colorKey), alpha, flags});
 }
-// Into the band waits, so the OSD can go above it; out of it is posted (SWP_ASYNCWINDOWPOS).
-const long long kBandMove = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
+// Posted to the window's thread (SWP_ASYNCWINDOWPOS), so a window that stops answering holds nothing.
+const long long kBandMove = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
 inline std::string IntoTopmostBand() { return CallText("SetWindowPos", {-1, 0, 0, 0, 0, kBandMove}); }
-inline std::string OutOfTopmostBand()
-{
-    return CallText("SetWindowPos", {-2, 0, 0, 0, 0, kBandMove | SWP_ASYNCWINDOWPOS});
-}
+inline std::string OutOfTopmostBand() { return CallText("SetWindowPos", {-2, 0, 0, 0, 0, kBandMove}); }
 // WM_NULL with SMTO_ABORTIFHUNG and the bound: the window's thread answers before it is changed.
 inline std::string AnswersWithinBound()
 {
