@@ -41,6 +41,31 @@ def osd_shows_the_text_over_the_window(t, row):
     check_osd_shows(t, window, row["text"], lambda: act_on(t, window, row["last"]))
 
 
+def z_order(t, *hwnds):
+    """The places of these windows in the z-order, the top being 0."""
+    order = [w["hwnd"] for w in t.helper.windows()]
+    return [order.index(hwnd) for hwnd in hwnds]
+
+
+@case(needs_halvane=False)
+def osd_shows_above_a_ghost_whose_thread_takes_its_move_late(t):
+    # The move into the topmost band is posted to the window's thread, which is busy for 300 ms
+    # after the style write and so takes it after the OSD came up.
+    window = t.open("Late", "at=300,200,600,400", "thread")
+    t.halvane = t.start_halvane()
+    window.click()
+    t.helper.call("busyafterstyle", window.target, 300)
+
+    def turn_ghost_on_and_wait_for_the_move():
+        t.desktop.key("ctrl+alt+End")
+        wait_for_state(window.look, {"topmost": True}, "the window to take its move into the band")
+        time.sleep(0.1)
+
+    check_osd_shows(t, window, formatted("TEXT_GHOST_ON", 60), turn_ghost_on_and_wait_for_the_move)
+    osd_place, window_place = z_order(t, t.halvane.osd()["hwnd"], window.hwnd)
+    check(osd_place < window_place, f"the OSD ({osd_place}) above the ghost ({window_place}) in the z-order")
+
+
 @case(needs_halvane=False)
 def osd_hides_1_1_s_after_the_latest_change(t):
     window = t.open("Editor", "at=300,200,600,400")

@@ -13,6 +13,7 @@ import sys
 import time
 
 import cases_harness  # noqa: F401  (the cases register themselves)
+import cases_hung  # noqa: F401
 import cases_lifetime  # noqa: F401
 import cases_opacity  # noqa: F401
 import cases_osd  # noqa: F401

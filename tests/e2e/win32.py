@@ -9,6 +9,7 @@ WM_COMMAND = 0x0111
 WM_LBUTTONUP = 0x0202
 WM_RBUTTONUP = 0x0205
 WM_TRAY_CALLBACK = 0x8001  # Halvane's tray icon callback message
+WM_WHEEL_REQUEST = 0x8002  # what Halvane's mouse hook posts: wParam the window, lParam the delta
 IDOK = 1
 
 VK_ESCAPE = 0x1B

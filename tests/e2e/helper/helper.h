@@ -38,6 +38,11 @@ void RegisterHelperWindowClass();
 void SetQuitWithLastWindow(bool quit);
 void RunOpen(const Args& args, JsonReply& reply);
 void RunClose(const Args& args, JsonReply& reply);
+void RunStall(const Args& args, JsonReply& reply);
+void RunResume(const Args& args, JsonReply& reply);
+void RunStyleDelay(const Args& args, JsonReply& reply);
+void RunBusyAfterStyle(const Args& args, JsonReply& reply);
+bool OnStallableThread(HWND window);  // of a "thread" window's thread, its IME window too: send it nothing
 void RunHotkey(const Args& args, JsonReply& reply);
 void RunUnhotkey(const Args& args, JsonReply& reply);
 void RunActivate(const Args& args, JsonReply& reply);

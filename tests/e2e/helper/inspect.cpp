@@ -10,7 +10,9 @@ long long ParseNumber(const std::wstring& token) { return std::wcstoll(token.c_s
 
 std::wstring WindowTitle(HWND window) {
     wchar_t title[512] = L"";
-    GetWindowTextW(window, title, 512);
+    // GetWindowTextW sends WM_GETTEXT to a window of this process, and a stalled thread never answers.
+    if (OnStallableThread(window)) InternalGetWindowText(window, title, 512);
+    else GetWindowTextW(window, title, 512);
     return title;
 }
 
@@ -62,7 +64,8 @@ static void DescribeWindow(HWND window, JsonReply& reply) {
         .number("exStyle", exStyle)
         .flag("topmost", (exStyle & WS_EX_TOPMOST) != 0)
         .flag("layered", (exStyle & WS_EX_LAYERED) != 0)
-        .flag("transparent", (exStyle & WS_EX_TRANSPARENT) != 0);
+        .flag("transparent", (exStyle & WS_EX_TRANSPARENT) != 0)
+        .flag("halvaneStamp", GetPropW(window, L"Halvane.SavedState") != nullptr);
     AddRect("rect", rect, reply);
     AddClientRectOnScreen(window, reply);
 }

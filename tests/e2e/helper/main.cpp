@@ -19,9 +19,14 @@ struct CommandEntry {
 
 static const CommandEntry kCommands[] = {
     {L"open", 1, true, RunOpen, L"open TITLE [at=X,Y,W,H fill=RRGGBB alpha=N colorkey=RRGGBB layered transparent "
-                                L"topmost toolwindow popup ulw refuse controls class=NAME]"},
+                                L"topmost toolwindow popup ulw refuse controls class=NAME thread]"},
     {L"close", 1, true, RunClose, L"close TARGET"},
     {L"activate", 1, true, RunActivate, L"activate TARGET"},
+    {L"stall", 1, false, RunStall, L"stall TARGET   (a window opened with thread: its thread stops pumping)"},
+    {L"resume", 1, false, RunResume, L"resume TARGET   (a stalled window's thread pumps again)"},
+    {L"styledelay", 2, false, RunStyleDelay, L"styledelay TARGET MS   (each WM_STYLECHANGING then takes MS)"},
+    {L"busyafterstyle", 2, false, RunBusyAfterStyle,
+     L"busyafterstyle TARGET MS   (each WM_STYLECHANGED answered at once, then the thread is busy MS)"},
     {L"hotkey", 3, true, RunHotkey, L"hotkey ID MODIFIERS VK"},
     {L"unhotkey", 1, true, RunUnhotkey, L"unhotkey ID"},
     {L"balloon", 2, true, RunBalloon, L"balloon UID TEXT   (an icon of the helper's with a balloon)"},

@@ -5,7 +5,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <vector>
 
 static const wchar_t kClassName[] = L"E2EHelperWindow";
 static const wchar_t kPropWheel[] = L"E2E.wheel";
@@ -18,8 +20,14 @@ static const wchar_t kPropCounted[] = L"E2E.counted";
 static const wchar_t kPropFill[] = L"E2E.fill";
 static const wchar_t kPropRefuse[] = L"E2E.refuse";
 static const wchar_t kPropOldProc[] = L"E2E.oldProc";
+static const wchar_t kPropOwnThread[] = L"E2E.ownThread";    // its thread ends with it
+static const wchar_t kPropStyleDelay[] = L"E2E.styleDelay";  // ms slept in each WM_STYLECHANGING
+static const wchar_t kPropBusyAfterStyle[] = L"E2E.busyAfterStyle";  // ms busy after each WM_STYLECHANGED
+static const wchar_t kPropResume[] = L"E2E.resume";          // the event a stalled thread waits for
+static const UINT WM_E2E_STALL = WM_APP + 40;
 
 static int g_openWindows;
+static std::vector<DWORD> g_windowThreads;  // of windows opened with "thread"; written before they can stall
 static bool g_quitWithLastWindow;
 
 struct OpenOptions {
@@ -33,6 +41,7 @@ struct OpenOptions {
     bool updateLayered = false;
     bool refuse = false;
     bool controls = false;
+    bool ownThread = false;
     std::wstring className = kClassName;
 };
 
@@ -91,13 +100,30 @@ static LRESULT CALLBACK HelperWindowProc(HWND window, UINT message, WPARAM wPara
         PaintFill(window);
         return 0;
     case WM_STYLECHANGING:
+        if (ReadProp(window, kPropStyleDelay)) Sleep(static_cast<DWORD>(ReadProp(window, kPropStyleDelay)));
         if (ReadProp(window, kPropRefuse)) RefuseStyleChange(wParam, lParam);
+        return 0;
+    case WM_STYLECHANGED:
+        // The caller goes on at once; this thread takes its next message (a posted move) only later.
+        if (ReadProp(window, kPropBusyAfterStyle)) {
+            ReplyMessage(0);
+            Sleep(static_cast<DWORD>(ReadProp(window, kPropBusyAfterStyle)));
+        }
+        return 0;
+    case WM_E2E_STALL:
+        // The thread stops taking messages, sent ones too, until the test resumes it.
+        WaitForSingleObject(reinterpret_cast<HANDLE>(ReadProp(window, kPropResume)), INFINITE);
+        CloseHandle(reinterpret_cast<HANDLE>(RemovePropW(window, kPropResume)));
         return 0;
     case WM_SYSCOMMAND:
         // Alt pressed and released around a wheel turn must not open a modal menu loop.
         if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
         break;
     case WM_DESTROY:
+        if (ReadProp(window, kPropOwnThread)) {
+            PostQuitMessage(0);
+            return 0;
+        }
         if (--g_openWindows == 0 && g_quitWithLastWindow) PostQuitMessage(0);
         return 0;
     }
@@ -154,6 +180,7 @@ static bool ParseOption(const std::wstring& option, OpenOptions& options) {
     else if (name == L"ulw") options.updateLayered = true;
     else if (name == L"refuse") options.refuse = true;
     else if (name == L"controls") options.controls = true;
+    else if (name == L"thread") options.ownThread = true;
     else if (name == L"class" && !value.empty()) options.className = value;
     else return false;
     return true;
@@ -201,8 +228,30 @@ static void AddControls(HWND window, JsonReply& reply) {
     reply.number("edit", reinterpret_cast<intptr_t>(edit)).number("button", reinterpret_cast<intptr_t>(button));
 }
 
+static void CreateOpenedWindow(const Args& args, const OpenOptions& options, JsonReply& reply);
+
+struct ThreadStart {
+    const Args* args;
+    const OpenOptions* options;
+    JsonReply* reply;
+    HANDLE created;
+};
+
+// A window on a thread of its own, which pumps its messages until the window is destroyed.
+static DWORD WINAPI RunWindowThread(void* context) {
+    auto* start = static_cast<ThreadStart*>(context);
+    CreateOpenedWindow(*start->args, *start->options, *start->reply);
+    SetEvent(start->created);  // start is gone from here on
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
 // open TITLE [at=X,Y,W,H] [fill=RRGGBB] [alpha=N] [colorkey=RRGGBB] [layered] [transparent]
-//      [topmost] [toolwindow] [popup] [ulw] [refuse] [controls] [class=NAME]
+//      [topmost] [toolwindow] [popup] [ulw] [refuse] [controls] [class=NAME] [thread]
 void RunOpen(const Args& args, JsonReply& reply) {
     OpenOptions options;
     for (size_t i = 2; i < args.size(); ++i) {
@@ -211,28 +260,40 @@ void RunOpen(const Args& args, JsonReply& reply) {
             return;
         }
     }
-    if (options.alpha >= 0 || options.useColorKey || options.updateLayered) options.exStyle |= WS_EX_LAYERED;
-    RegisterClassNamed(options.className.c_str());
-    HWND window = CreateWindowExW(options.exStyle, options.className.c_str(), args[1].c_str(), options.style, options.x,
-                                  options.y, options.width, options.height, nullptr, nullptr,
+    if (!options.ownThread) return CreateOpenedWindow(args, options, reply);
+    ThreadStart start = {&args, &options, &reply, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    DWORD thread = 0;
+    CloseHandle(CreateThread(nullptr, 0, RunWindowThread, &start, 0, &thread));
+    g_windowThreads.push_back(thread);
+    WaitForSingleObject(start.created, INFINITE);
+    CloseHandle(start.created);
+}
+
+static void CreateOpenedWindow(const Args& args, const OpenOptions& options, JsonReply& reply) {
+    OpenOptions shape = options;
+    if (shape.alpha >= 0 || shape.useColorKey || shape.updateLayered) shape.exStyle |= WS_EX_LAYERED;
+    RegisterClassNamed(shape.className.c_str());
+    HWND window = CreateWindowExW(shape.exStyle, shape.className.c_str(), args[1].c_str(), shape.style, shape.x,
+                                  shape.y, shape.width, shape.height, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     if (!window) {
         reply.fail(L"CreateWindowExW failed").number("lastError", GetLastError());
         return;
     }
-    ++g_openWindows;
+    if (shape.ownThread) WriteProp(window, kPropOwnThread, 1);
+    else ++g_openWindows;
     WriteProp(window, kPropCounted, 1);
-    WriteProp(window, kPropFill, static_cast<intptr_t>(options.fill));
-    WriteProp(window, kPropRefuse, options.refuse);
-    if (options.updateLayered) {
-        DrawPerPixelAlpha(window, options);
-    } else if (options.alpha >= 0 || options.useColorKey) {
-        DWORD flags = (options.alpha >= 0 ? LWA_ALPHA : 0) | (options.useColorKey ? LWA_COLORKEY : 0);
-        SetLayeredWindowAttributes(window, options.colorKey, static_cast<BYTE>(options.alpha < 0 ? 0 : options.alpha),
+    WriteProp(window, kPropFill, static_cast<intptr_t>(shape.fill));
+    WriteProp(window, kPropRefuse, shape.refuse);
+    if (shape.updateLayered) {
+        DrawPerPixelAlpha(window, shape);
+    } else if (shape.alpha >= 0 || shape.useColorKey) {
+        DWORD flags = (shape.alpha >= 0 ? LWA_ALPHA : 0) | (shape.useColorKey ? LWA_COLORKEY : 0);
+        SetLayeredWindowAttributes(window, shape.colorKey, static_cast<BYTE>(shape.alpha < 0 ? 0 : shape.alpha),
                                    flags);
     }
     reply.number("hwnd", reinterpret_cast<intptr_t>(window));
-    if (options.controls) AddControls(window, reply);
+    if (shape.controls) AddControls(window, reply);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
 }
@@ -248,9 +309,51 @@ static HWND ResolveOwnWindow(const std::wstring& token, JsonReply& reply) {
     return window;
 }
 
-// close TARGET: destroys one of the helper's own windows.
+// close TARGET: destroys one of the helper's own windows (one on a thread of its own is resumed
+// and asked to close itself, as only its thread can destroy it).
 void RunClose(const Args& args, JsonReply& reply) {
-    if (HWND window = ResolveOwnWindow(args[1], reply)) reply.flag("destroyed", DestroyWindow(window) != FALSE);
+    HWND window = ResolveOwnWindow(args[1], reply);
+    if (!window) return;
+    if (ReadProp(window, kPropOwnThread)) {
+        if (HANDLE resume = reinterpret_cast<HANDLE>(ReadProp(window, kPropResume))) SetEvent(resume);
+        reply.flag("destroyed", PostMessageW(window, WM_CLOSE, 0, 0) != FALSE);
+        return;
+    }
+    reply.flag("destroyed", DestroyWindow(window) != FALSE);
+}
+
+// stall TARGET: the thread of a window opened with "thread" stops pumping; resume TARGET ends that.
+void RunStall(const Args& args, JsonReply& reply) {
+    HWND window = ResolveOwnWindow(args[1], reply);
+    if (!window) return;
+    if (!ReadProp(window, kPropOwnThread) || ReadProp(window, kPropResume)) {
+        reply.fail(L"not a window on a thread of its own, or stalled already: " + args[1]);
+        return;
+    }
+    WriteProp(window, kPropResume, reinterpret_cast<intptr_t>(CreateEventW(nullptr, TRUE, FALSE, nullptr)));
+    reply.flag("stalled", PostMessageW(window, WM_E2E_STALL, 0, 0) != FALSE);
+}
+
+void RunResume(const Args& args, JsonReply& reply) {
+    HWND window = ResolveOwnWindow(args[1], reply);
+    if (!window) return;
+    auto resume = reinterpret_cast<HANDLE>(ReadProp(window, kPropResume));
+    reply.flag("resumed", resume && SetEvent(resume));
+}
+
+// styledelay TARGET MS: each WM_STYLECHANGING of the window then takes this long.
+void RunStyleDelay(const Args& args, JsonReply& reply) {
+    if (HWND window = ResolveOwnWindow(args[1], reply)) WriteProp(window, kPropStyleDelay, ParseNumber(args[2]));
+}
+
+// busyafterstyle TARGET MS: each WM_STYLECHANGED is answered at once, and the thread is then busy this long.
+void RunBusyAfterStyle(const Args& args, JsonReply& reply) {
+    if (HWND window = ResolveOwnWindow(args[1], reply)) WriteProp(window, kPropBusyAfterStyle, ParseNumber(args[2]));
+}
+
+bool OnStallableThread(HWND window) {
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    return std::find(g_windowThreads.begin(), g_windowThreads.end(), thread) != g_windowThreads.end();
 }
 
 // activate TARGET: makes one of the helper's windows the foreground window, without a click.

@@ -1,0 +1,161 @@
+"""Windows whose thread stops pumping, a logoff query that arrives while Halvane waits on a slow
+window, and windows put back by the next start after Halvane was killed. Under Wine, X input
+aimed at a window whose thread does not pump never reaches the hook: these cases reach a hung
+window through a posted request, the exit and the next start."""
+
+import time
+
+import win32
+from cases_opacity import CTRL_SHIFT, ghost, see_through
+from osd import check_osd_shows
+from runner import case, check, check_equal, wait_for_state, wait_until
+from texts import TEXT
+
+NOT_RESPONDING = TEXT["TEXT_NOT_RESPONDING"]
+EXIT_BOUND_S = 2.0
+
+
+def stamped(window):
+    return window.state()["halvaneStamp"]
+
+
+def check_look(window, expected, what):
+    """The window holds every key of expected now (a look of wait_for_state's kind)."""
+    look = window.look()
+    check_equal({key: look.get(key) for key in expected}, expected, what)
+
+
+def grid_place(cell):
+    """Twelve cells of 340 x 280, five to a row, clear of the probe window in the corner."""
+    return f"at={40 + cell % 5 * 370},{40 + cell // 5 * 320},340,280"
+
+
+# Eleven windows that don't answer take more than the 2 s of an exit at 200 ms each.
+EXIT_ROWS = [{"id": "one_hung_ghost", "hung": 1}, {"id": "eleven_hung_ghosts", "hung": 11}]
+
+
+@case(needs_halvane=False, rows=EXIT_ROWS)
+def exit_with_hung_windows_is_bounded_and_the_next_start_puts_them_back(t, row):
+    other = t.open("Other", grid_place(0))
+    hung = [t.open(f"Hung {i}", grid_place(i), "thread") for i in range(1, row["hung"] + 1)]
+    before = {window.title: window.look() for window in [other] + hung}
+    t.halvane = t.start_halvane()
+    other.click()  # first, so that it takes the first slot and is put back first
+    other.wheel(-1, CTRL_SHIFT)
+    wait_for_state(other.look, see_through(95), "the other window at 95%")
+    for window in hung:
+        window.click()
+        t.desktop.key("ctrl+alt+End")
+        wait_for_state(window.look, ghost(60), f"ghost mode on '{window.title}', which will hang")
+    check(all(stamped(window) for window in [other] + hung), "every changed window carries Halvane's stamp")
+
+    for window in hung:
+        t.helper.call("stall", window.target)
+    time.sleep(0.3)  # their threads are in the wait now
+    asked = time.monotonic()
+    t.halvane.post(win32.WM_CLOSE)
+    gone = wait_until(lambda: not t.helper.windows("HalvaneMain") and time.monotonic(),
+                      "Halvane's main window to go", 10.0)
+    print(f"     the exit took {gone - asked:.2f} s with {len(hung)} hung ghost windows")
+    check(gone - asked <= EXIT_BOUND_S + 0.3, f"the exit took {gone - asked:.2f} s, not within 2 s")
+    check_equal(t.halvane.wait_exit(), 0, "the exit code")
+    check_equal(other.look(), before[other.title], "the window that answers, afterwards")
+    check(not stamped(other), "no stamp on the window put back")
+    for window in hung:
+        check_look(window, ghost(60), f"'{window.title}', left as it is")
+        check(stamped(window), f"'{window.title}' keeps its stamp")
+
+    started = time.monotonic()
+    t.halvane = t.start_halvane()
+    print(f"     the next start was ready in {time.monotonic() - started:.2f} s")
+    for window in hung:
+        check_look(window, ghost(60), f"'{window.title}' still hung at the next start: left for later")
+        t.helper.call("resume", window.target)
+    resumed = time.monotonic()
+    # The next sweep (every 5 s) puts them back once they answer.
+    for window in hung:
+        wait_for_state(window.look, before[window.title], f"'{window.title}' put back once it answers", 8.0)
+        check(not stamped(window), f"the stamp of '{window.title}' removed")
+    print(f"     put back {time.monotonic() - resumed:.2f} s after they answer again")
+
+
+@case(needs_halvane=False)
+def a_request_for_a_hung_window_shows_the_text_and_the_next_turn_is_served_at_once(t):
+    hung = t.open("Hung", "at=200,150,500,350", "thread")
+    other = t.open("Other", "at=800,150,500,350")
+    before = hung.look()
+    t.halvane = t.start_halvane()
+    t.helper.call("stall", hung.target)
+    time.sleep(0.3)
+    check_osd_shows(t, hung, NOT_RESPONDING,
+                    lambda: t.halvane.post(win32.WM_WHEEL_REQUEST, hung.hwnd, -120))
+    check_equal(hung.look(), before, "the hung window, unchanged")
+    other.click()
+    turned = time.monotonic()
+    other.wheel(-1, CTRL_SHIFT)
+    served = wait_for_state(other.look, see_through(95), "the other window at 95%") and time.monotonic()
+    print(f"     the turn over the other window was served in {served - turned:.2f} s")
+    check(served - turned < 1.0, f"the other window changed {served - turned:.2f} s after its turn")
+    t.helper.call("resume", hung.target)
+
+
+@case(needs_halvane=False)
+def a_logoff_query_inside_a_slow_style_write_leaves_the_window_as_it_was(t):
+    slow = t.open("Slow", "at=300,200,600,400", "alpha=200", "thread")
+    before = slow.look()
+    t.halvane = t.start_halvane()
+    slow.click()
+    t.helper.call("styledelay", slow.target, 3000)
+    started = time.monotonic()
+    t.desktop.key("ctrl+alt+End")  # ghost mode on writes the style: WM_STYLECHANGING takes 3 s
+    time.sleep(0.8)
+    answer = t.halvane.send(win32.WM_QUERYENDSESSION)
+    answered = time.monotonic()
+    check_equal((answer["sent"], answer["result"]), (True, 1), "the answer to WM_QUERYENDSESSION")
+    check(answered - started < 3.0, f"the logoff query was answered {answered - started:.2f} s after the "
+          "change began, not inside its wait")
+    wait_until(lambda: time.monotonic() - started > 3.5, "the style write to end", 10.0)
+    wait_for_state(slow.look, before, "the window exactly as it was, not left changed and untracked")
+    time.sleep(0.5)
+    check_equal(slow.look(), before, "the window, a moment later")
+    check(not stamped(slow), "no stamp left")
+    t.helper.call("styledelay", slow.target, 0)
+    slow.click()
+    t.desktop.key("ctrl+alt+End")
+    wait_for_state(slow.look, ghost(60), "ghost mode from its true state: 78% lowered to 60%")
+
+
+@case(needs_halvane=False)
+def after_a_kill_the_next_start_puts_windows_back_and_acts_on_the_true_original(t):
+    ghosted = t.open("Ghosted", "at=200,150,500,350")
+    eighty = t.open("Eighty", "at=800,150,500,350")
+    before = {"ghosted": ghosted.look(), "eighty": eighty.look()}
+    t.halvane = t.start_halvane()
+    ghosted.click()
+    t.desktop.key("ctrl+alt+End")
+    wait_for_state(ghosted.look, ghost(60), "ghost mode on")
+    eighty.click()
+    for percent in (95, 90, 85, 80):
+        t.desktop.key("ctrl+alt+Next")
+        wait_for_state(eighty.look, see_through(percent), f"the other window at {percent}%")
+
+    t.halvane.process.kill()  # SIGKILL: nothing of Halvane runs
+    t.halvane.process.wait(timeout=10)
+    wait_until(lambda: not t.helper.windows("HalvaneMain"), "the killed copy's windows to go", 10.0)
+    check_look(ghosted, ghost(60), "after the kill, still a ghost")
+    check_look(eighty, see_through(80), "after the kill, still at 80%")
+
+    t.halvane = t.start_halvane()
+    wait_for_state(ghosted.look, before["ghosted"], "the ghost put back by the next start")
+    wait_for_state(eighty.look, before["eighty"], "the 80% window put back by the next start")
+    check(not stamped(ghosted) and not stamped(eighty), "no stamps left")
+    eighty.click()
+    t.desktop.key("ctrl+alt+End")
+    wait_for_state(eighty.look, ghost(60), "ghost mode from the true original: 100% lowered to 60%")
+    t.desktop.key("ctrl+alt+Home")
+    wait_for_state(eighty.look, before["eighty"], "reset to the true original")
+    ghosted.click()
+    t.desktop.key("ctrl+alt+Next")
+    wait_for_state(ghosted.look, see_through(95), "a step from the true original: 95%")
+    t.desktop.key("ctrl+alt+Home")
+    wait_for_state(ghosted.look, before["ghosted"], "reset to the true original")
