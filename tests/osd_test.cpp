@@ -671,7 +671,7 @@ TEST_F(OsdOnScreen, GhostThatNeverTakesItsMoveLeavesTheBoxOnTop)
                      sim::PressHotkey(MOD_CONTROL | MOD_ALT, VK_END);
                  },
                  [&] {
-                     ASSERT_EQ(LastOsdText(), L"Ghost mode on  (60%)");
+                     ASSERT_EQ(LastOsdText(), GhostOnText(60));
                      EXPECT_FALSE(sim::Inspect(window).topmost);
                      EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
                      waitsBefore = sim::WaitsSeen().size();

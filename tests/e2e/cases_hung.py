@@ -8,6 +8,7 @@ import time
 import win32
 from cases_opacity import CTRL_SHIFT, ghost, see_through
 from osd import check_osd_shows
+from halvane import MAIN_CLASS
 from runner import case, check, check_equal, wait_for_state, wait_until
 from texts import TEXT
 
@@ -54,7 +55,7 @@ def exit_with_hung_windows_is_bounded_and_the_next_start_puts_them_back(t, row):
     time.sleep(0.3)  # their threads are in the wait now
     asked = time.monotonic()
     t.halvane.post(win32.WM_CLOSE)
-    gone = wait_until(lambda: not t.helper.windows("HalvaneMain") and time.monotonic(),
+    gone = wait_until(lambda: not t.helper.windows(MAIN_CLASS) and time.monotonic(),
                       "Halvane's main window to go", 10.0)
     print(f"     the exit took {gone - asked:.2f} s with {len(hung)} hung ghost windows")
     check(gone - asked <= EXIT_BOUND_S + 0.3, f"the exit took {gone - asked:.2f} s, not within 2 s")
@@ -88,7 +89,7 @@ def a_request_for_a_hung_window_shows_the_text_and_the_next_turn_is_served_at_on
     t.helper.call("stall", hung.target)
     time.sleep(0.3)
     check_osd_shows(t, hung, NOT_RESPONDING,
-                    lambda: t.halvane.post(win32.WM_WHEEL_REQUEST, hung.hwnd, -120))
+                    lambda: t.halvane.post(win32.WM_WHEEL_REQUEST, hung.hwnd, -win32.WHEEL_DELTA))
     check_equal(hung.look(), before, "the hung window, unchanged")
     other.click()
     turned = time.monotonic()
@@ -141,7 +142,7 @@ def after_a_kill_the_next_start_puts_windows_back_and_acts_on_the_true_original(
 
     t.halvane.process.kill()  # SIGKILL: nothing of Halvane runs
     t.halvane.process.wait(timeout=10)
-    wait_until(lambda: not t.helper.windows("HalvaneMain"), "the killed copy's windows to go", 10.0)
+    wait_until(lambda: not t.helper.windows(MAIN_CLASS), "the killed copy's windows to go", 10.0)
     check_look(ghosted, ghost(60), "after the kill, still a ghost")
     check_look(eighty, see_through(80), "after the kill, still at 80%")
 
