@@ -96,11 +96,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, RequestForAHungWindow, ::testing::ValuesIn(kReque
 
 // ---- Exit and logoff within 2 s however many windows hang ---------------------------------------
 
-enum class Ending { Close, MenuExit, Logoff, LogoffCancelled };
+enum class Ending { Close, MenuExit, Logoff, LogoffCancelled, ResetAll };
 struct EndingRow {
     const char *name;
     Ending ending;
-    int hung;  // of the twelve changed windows, these stop answering just before the end
+    int windows;     // all changed, ghost and stepped in turn
+    int hungFirst;   // the windows in these first slots stop answering just before the end
+    int hungEvery;   // and every one whose slot is a multiple of this; 0: none
+    int answerMs;    // how long the others take to answer
+    bool IsHung(int i) const { return i < hungFirst || (hungEvery && i % hungEvery == 0); }
 };
 
 class EndWithHungWindows : public SimTableTest<EndingRow> {};
@@ -110,16 +114,28 @@ TEST_P(EndWithHungWindows, FinishesWithinTwoSecondsAndPutsBackEveryWindowThatAns
     const EndingRow &row = GetParam();
     std::vector<HWND> windows;
     std::vector<std::string> created;
-    for (int i = 0; i < 12; ++i) {
-        windows.push_back(CreateWindowAt(RectAround({100 + 140 * i, 300 + 40 * i})));
+    for (int i = 0; i < row.windows; ++i) {
+        windows.push_back(CreateWindowAt(RectAround({100 + 140 * (i % 12), 300 + 40 * (i % 12)})));
         created.push_back(LookOf(windows.back()));
     }
     for (size_t i = 0; i < windows.size(); ++i)
         sim::PushAction(HotkeyOn(windows[i], i % 2 ? VK_END : VK_NEXT));
     uint64_t began = 0, ended = 0;
+    bool exitAsked = false;
+    // An ending that leaves the program running: the hung windows stay tracked, and once they
+    // answer again the exit puts them back too.
+    auto thenExit = [&] {
+        ended = sim::Now();
+        for (int i = 0; i < row.windows; ++i)
+            EXPECT_EQ(FindTrackedWindow(windows[i]) != nullptr, row.IsHung(i)) << "window " << i;
+        for (HWND hwnd : windows)
+            sim::SetAnswerDelay(hwnd, 0);
+        sim::PostFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0);
+        exitAsked = true;
+    };
     sim::PushAction([&] {
-        for (int i = 0; i < row.hung; ++i)
-            sim::SetAnswerDelay(windows[i], sim::kNeverAnswers);
+        for (int i = 0; i < row.windows; ++i)
+            sim::SetAnswerDelay(windows[i], row.IsHung(i) ? sim::kNeverAnswers : row.answerMs);
         began = sim::Now();
         switch (row.ending) {
         case Ending::Close: sim::PostFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0); break;
@@ -130,36 +146,46 @@ TEST_P(EndWithHungWindows, FinishesWithinTwoSecondsAndPutsBackEveryWindowThatAns
         case Ending::Logoff: sim::EndSession(false, ENDSESSION_LOGOFF); break;
         case Ending::LogoffCancelled:
             sim::EndSession(true, ENDSESSION_LOGOFF);
-            ended = sim::Now();
             EXPECT_EQ(sim::SessionAnswers().at(0).answer, TRUE);
-            for (int i = 0; i < 12; ++i)
-                EXPECT_EQ(FindTrackedWindow(windows[i]) != nullptr, i < row.hung) << "window " << i;
-            for (HWND hwnd : windows)
-                sim::SetAnswerDelay(hwnd, 0);
-            sim::PostFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0);
+            thenExit();
+            break;
+        case Ending::ResetAll:
+            sim::PushActions({sim::act::ChooseMenuItem(IDM_RESET_ALL), thenExit});
+            sim::ClickTrayIcon();
             break;
         }
     });
     sim::ProgramResult result = sim::RunProgram();
-    if (row.ending != Ending::LogoffCancelled)
+    bool programEnded = row.ending != Ending::LogoffCancelled && row.ending != Ending::ResetAll;
+    if (programEnded)
         ended = sim::Now();
     EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(exitAsked, !programEnded);
     EXPECT_LE(ended - began, 2000u);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < row.windows; ++i) {
         SCOPED_TRACE("window " + std::to_string(i));
-        bool keptChanged = row.ending != Ending::LogoffCancelled && i < row.hung;
+        bool keptChanged = programEnded && row.IsHung(i);
         EXPECT_EQ(LookOf(windows[i]) == created[i], !keptChanged);
         EXPECT_EQ(sim::PropsOf(windows[i]).empty(), !keptChanged) << "a window not put back keeps its stamp";
     }
 }
 
 const EndingRow kEndingRows[] = {
-    {"close_one_hung", Ending::Close, 1},
-    {"close_twelve_hung", Ending::Close, 12},
-    {"menu_exit_five_hung", Ending::MenuExit, 5},
-    {"logoff_twelve_hung", Ending::Logoff, 12},
-    {"cancelled_logoff_twelve_hung_then_exit", Ending::LogoffCancelled, 12},
-    {"close_none_hung", Ending::Close, 0},
+    {"close_one_hung", Ending::Close, 12, 1, 0, 0},
+    {"close_twelve_hung", Ending::Close, 12, 12, 0, 0},
+    {"menu_exit_five_hung", Ending::MenuExit, 12, 5, 0, 0},
+    {"logoff_twelve_hung", Ending::Logoff, 12, 12, 0, 0},
+    {"cancelled_logoff_twelve_hung_then_exit", Ending::LogoffCancelled, 12, 12, 0, 0},
+    {"close_none_hung", Ending::Close, 12, 0, 0, 0},
+    // Windows that don't answer in early slots must not use up the time of those after them.
+    {"close_twelve_hung_first_then_four_answering", Ending::Close, 16, 12, 0, 0},
+    {"close_twelve_hung_first_then_four_answering_in_50_ms", Ending::Close, 16, 12, 0, 50},
+    {"menu_exit_every_other_of_thirty_hung", Ending::MenuExit, 30, 0, 2, 0},
+    {"logoff_twelve_hung_first_then_four_answering", Ending::Logoff, 16, 12, 0, 0},
+    {"cancelled_logoff_every_other_of_thirty_hung_then_exit", Ending::LogoffCancelled, 30, 0, 2, 0},
+    {"reset_all_twelve_hung_first_then_four_answering_then_exit", Ending::ResetAll, 16, 12, 0, 0},
+    {"close_hundred_twenty_hung_first_of_all_128", Ending::Close, 128, 120, 0, 0},
+    {"close_every_third_of_all_128_hung", Ending::Close, 128, 0, 3, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, EndWithHungWindows, ::testing::ValuesIn(kEndingRows), RowName());
 
