@@ -105,14 +105,15 @@ TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText)
     return slot;
 }
 
-// False when the window did not answer: it keeps its slot and its stamp, and nothing is written.
-bool RestoreTrackedWindow(TrackedWindow *slot)
+// False when the window did not answer within `timeout` ms: it keeps its slot and its stamp, and
+// nothing is written.
+bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout)
 {
     if (!slot->inUse)
         return true;
     HWND hwnd = slot->hwnd;
     if (IsWindow(hwnd)) {
-        if (!SlotWindowAnswers(slot) && IsWindow(hwnd)) {
+        if (!SlotWindowAnswers(slot, timeout) && IsWindow(hwnd)) {
             slot->restoreAsked = 0;  // a restore asked meanwhile could not happen either
             return false;
         }
@@ -138,20 +139,59 @@ bool RestoreTrackedWindow(TrackedWindow *slot)
     return true;
 }
 
+bool RestoreTrackedWindow(TrackedWindow *slot)
+{
+    return RestoreTrackedWindowWithin(slot, AnswerTimeout());
+}
+
+// Slots from `first` on still to be asked in this round, and `more` windows asked after them.
+static int WindowsToAsk(const UINT *bounds, int first, int more)
+{
+    int count = more;
+    for (int i = first; i < MAX_TRACKED_WINDOWS; ++i) {
+        if (bounds[i] && g_trackedWindows[i].inUse && !g_trackedWindows[i].busy)
+            ++count;
+    }
+    return count;
+}
+
+// One round in slot order over the slots with time of their bound left, each asked with an equal
+// share of the time left among the windows still to be asked, so that windows that don't answer
+// in early slots cannot use up the time of those after them. What a window that missed was given
+// comes off its bound; the bound of one put back, or left to its waiting call, is cleared.
+static void AskInTurn(UINT *bounds, int askedAfter)
+{
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+        TrackedWindow *slot = &g_trackedWindows[i];
+        if (!bounds[i])
+            continue;
+        if (slot->inUse && slot->busy) {
+            slot->restoreAsked = 1;
+            bounds[i] = 0;
+            continue;
+        }
+        UINT timeout = AnswerTimeout(WindowsToAsk(bounds, i, askedAfter), bounds[i]);
+        if (RestoreTrackedWindowWithin(slot, timeout))
+            bounds[i] = 0;
+        else
+            bounds[i] -= timeout;
+    }
+}
+
 // Bounded as a whole; a window whose call is waiting is put back by that call once it returns.
-// Windows an earlier copy left changed go back too, once they answer.
+// Every window is asked once with its share of the time, then those that missed are asked again
+// with what is left, up to ANSWER_BOUND_MS each in all. Windows an earlier copy left changed go
+// back too, once they answer, and share the first round.
 void RestoreAllWindows()
 {
     bool setDeadline = BeginRestoreDeadline();
-    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
-        TrackedWindow *slot = &g_trackedWindows[i];
-        if (slot->inUse && slot->busy)
-            slot->restoreAsked = 1;
-        else
-            RestoreTrackedWindow(slot);
-    }
+    UINT bounds[MAX_TRACKED_WINDOWS];
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i)
+        bounds[i] = g_trackedWindows[i].inUse ? ANSWER_BOUND_MS : 0;
+    AskInTurn(bounds, g_stampedWindowsLeft ? CountStampedWindows() : 0);
     if (g_stampedWindowsLeft)
         PutBackStampedWindows();
+    AskInTurn(bounds, 0);
     if (setDeadline)
         EndRestoreDeadline();
 }

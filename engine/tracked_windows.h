@@ -29,6 +29,7 @@ BYTE AlphaFromPercent(int percent);
 
 TrackedWindow *FindTrackedWindow(HWND hwnd);
 TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText);
+bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout);
 bool RestoreTrackedWindow(TrackedWindow *slot);
 void RestoreAllWindows();
 void SweepDeadWindows();

@@ -6,22 +6,26 @@ int g_callsWaiting;
 DWORD g_restoreDeadline;
 bool g_restoreDeadlineSet;
 
-// The bound of one wait, cut to what is left of a running restore of all windows; 0: no time left.
-static UINT AnswerTimeout()
+// The bound of one check: at most `most`, and in a running restore of all windows an equal share
+// of what is left of it among `sharers` windows, this one and those still to be asked after it.
+// A share is at least 1 ms while any time is left; 0: no time left.
+UINT AnswerTimeout(int sharers, UINT most)
 {
     if (!g_restoreDeadlineSet)
-        return ANSWER_BOUND_MS;
+        return most;
     LONG left = (LONG)(g_restoreDeadline - GetTickCount());
     if (left <= 0)
         return 0;
-    return (UINT)left < ANSWER_BOUND_MS ? (UINT)left : ANSWER_BOUND_MS;
+    UINT share = (UINT)left / (UINT)(sharers > 1 ? sharers : 1);
+    if (share == 0)
+        share = 1;
+    return share < most ? share : most;
 }
 
 // WM_NULL does nothing but needs the thread to take a message; a thread the system already sees
 // as hung is given up at once.
-bool WindowAnswers(HWND hwnd)
+static bool WindowAnswersWithin(HWND hwnd, UINT timeout)
 {
-    UINT timeout = AnswerTimeout();
     if (timeout == 0)
         return false;
     DWORD_PTR result = 0;
@@ -31,10 +35,15 @@ bool WindowAnswers(HWND hwnd)
     return answered != 0;
 }
 
-bool SlotWindowAnswers(TrackedWindow *slot)
+bool WindowAnswers(HWND hwnd)
+{
+    return WindowAnswersWithin(hwnd, AnswerTimeout());
+}
+
+bool SlotWindowAnswers(TrackedWindow *slot, UINT timeout)
 {
     ++slot->busy;
-    bool answered = WindowAnswers(slot->hwnd);
+    bool answered = WindowAnswersWithin(slot->hwnd, timeout);
     --slot->busy;
     return answered;
 }

@@ -4,7 +4,8 @@
 #include "engine/tracked_windows.h"
 
 // A thread that answers a message later than this counts as not responding. A thread that pumps
-// answers WM_NULL within a millisecond; ten such waits fit the bound of an exit.
+// answers WM_NULL within a millisecond. Ten waits of this fit the bound of an exit; with more
+// windows, each is first given an equal share of it.
 const UINT ANSWER_BOUND_MS = 200;
 // Exit, logoff and "Reset all windows" end within this, however many windows don't answer.
 const DWORD RESTORE_ALL_BOUND_MS = 2000;
@@ -18,8 +19,9 @@ extern int g_callsWaiting;
 extern DWORD g_restoreDeadline;    // GetTickCount by which the running restore of all windows ends
 extern bool g_restoreDeadlineSet;  // a restore of all windows is running
 
+UINT AnswerTimeout(int sharers = 1, UINT most = ANSWER_BOUND_MS);
 bool WindowAnswers(HWND hwnd);
-bool SlotWindowAnswers(TrackedWindow *slot);
+bool SlotWindowAnswers(TrackedWindow *slot, UINT timeout);
 void WriteSlotExStyle(TrackedWindow *slot, LONG exStyle);
 void MoveToBand(HWND hwnd, HWND band);
 bool BeginRestoreDeadline();

@@ -68,32 +68,55 @@ bool ReadStamp(HWND hwnd, TrackedWindow *record)
     return true;
 }
 
+struct StampedWalk {
+    bool putBack;  // false: only count
+    int toAsk;     // stamped windows not reached yet
+};
+
 // Only this copy runs (it holds the single-instance mutex), so a stamp on a window it does not
-// track was left by a copy that ended without putting the window back.
-static BOOL CALLBACK PutBackIfStamped(HWND hwnd, LPARAM)
+// track was left by a copy that ended without putting the window back. Each is asked with an
+// equal share of the time left among those still to be asked, as at an exit.
+static BOOL CALLBACK VisitIfStamped(HWND hwnd, LPARAM param)
 {
+    StampedWalk *walk = (StampedWalk *)param;
     TrackedWindow record;
     if (FindTrackedWindow(hwnd) || !ReadStamp(hwnd, &record))
         return TRUE;
-    RestoreTrackedWindow(&record);
+    if (!walk->putBack) {
+        ++walk->toAsk;
+        return TRUE;
+    }
+    UINT timeout = AnswerTimeout(walk->toAsk);
+    if (walk->toAsk > 1)
+        --walk->toAsk;
+    RestoreTrackedWindowWithin(&record, timeout);
     if (record.inUse)
         g_stampedWindowsLeft = true;
     return TRUE;
 }
 
 // A request from another program may name a child window, so children are looked at too.
-static BOOL CALLBACK PutBackStampedTree(HWND hwnd, LPARAM)
+static BOOL CALLBACK VisitStampedTree(HWND hwnd, LPARAM param)
 {
-    PutBackIfStamped(hwnd, 0);
-    EnumChildWindows(hwnd, PutBackIfStamped, 0);
+    VisitIfStamped(hwnd, param);
+    EnumChildWindows(hwnd, VisitIfStamped, param);
     return TRUE;
+}
+
+// Reads only: nothing here waits on another program.
+int CountStampedWindows()
+{
+    StampedWalk walk = {false, 0};
+    EnumWindows(VisitStampedTree, (LPARAM)&walk);
+    return walk.toAsk;
 }
 
 void PutBackStampedWindows()
 {
     g_stampedWindowsLeft = false;
     bool setDeadline = BeginRestoreDeadline();
-    EnumWindows(PutBackStampedTree, 0);
+    StampedWalk walk = {true, CountStampedWindows()};
+    EnumWindows(VisitStampedTree, (LPARAM)&walk);
     if (setDeadline)
         EndRestoreDeadline();
 }

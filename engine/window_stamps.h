@@ -8,4 +8,5 @@ extern bool g_stampedWindowsLeft;  // a stamped window of an earlier copy did no
 void StampWindow(const TrackedWindow *slot);
 void RemoveStamp(HWND hwnd);
 bool ReadStamp(HWND hwnd, TrackedWindow *record);
+int CountStampedWindows();
 void PutBackStampedWindows();

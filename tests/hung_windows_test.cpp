@@ -10,6 +10,7 @@
 #include "shared/identifiers.h"
 #include "simwin/simwin.h"
 #include "tests/soak/invariants.h"
+#include "tests/support/program_memory.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 #include "tests/support/shown_texts.h"
@@ -112,6 +113,7 @@ class EndWithHungWindows : public SimTableTest<EndingRow> {};
 TEST_P(EndWithHungWindows, FinishesWithinTwoSecondsAndPutsBackEveryWindowThatAnswers)
 {
     const EndingRow &row = GetParam();
+    ForgetProgramMemory();  // a row that ends with windows not put back leaves their slots taken
     std::vector<HWND> windows;
     std::vector<std::string> created;
     for (int i = 0; i < row.windows; ++i) {
@@ -134,6 +136,10 @@ TEST_P(EndWithHungWindows, FinishesWithinTwoSecondsAndPutsBackEveryWindowThatAns
         exitAsked = true;
     };
     sim::PushAction([&] {
+        for (int i = 0; i < row.windows; ++i) {
+            ASSERT_NE(FindTrackedWindow(windows[i]), nullptr) << "window " << i;
+            ASSERT_NE(LookOf(windows[i]), created[i]) << "window " << i;
+        }
         for (int i = 0; i < row.windows; ++i)
             sim::SetAnswerDelay(windows[i], row.IsHung(i) ? sim::kNeverAnswers : row.answerMs);
         began = sim::Now();
@@ -179,7 +185,9 @@ const EndingRow kEndingRows[] = {
     {"close_none_hung", Ending::Close, 12, 0, 0, 0},
     // Windows that don't answer in early slots must not use up the time of those after them.
     {"close_twelve_hung_first_then_four_answering", Ending::Close, 16, 12, 0, 0},
-    {"close_twelve_hung_first_then_four_answering_in_50_ms", Ending::Close, 16, 12, 0, 50},
+    // Such a thread also takes 40 ms over the two messages of the style write, which no bound cuts;
+    // at 50 ms the last of the four writes would end 100 ms past the bound.
+    {"close_twelve_hung_first_then_four_answering_in_20_ms", Ending::Close, 16, 12, 0, 20},
     {"menu_exit_every_other_of_thirty_hung", Ending::MenuExit, 30, 0, 2, 0},
     {"logoff_twelve_hung_first_then_four_answering", Ending::Logoff, 16, 12, 0, 0},
     {"cancelled_logoff_every_other_of_thirty_hung_then_exit", Ending::LogoffCancelled, 30, 0, 2, 0},

@@ -110,6 +110,63 @@ const KilledRow kKilledRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, KilledCopy, ::testing::ValuesIn(kKilledRows), RowName());
 
+struct HungAtStartRow {
+    const char *name;
+    int windows;    // all left changed by a killed copy
+    int answering;  // the one of them that answers at the next start; the others do not
+};
+
+class StartWithHungStampedWindows : public SimTableTest<HungAtStartRow> {};
+
+// Stamped windows that don't answer, wherever they come in the walk, must not use up the time of
+// one that does: the next start puts it back before it is ready, within the bound of an exit.
+TEST_P(StartWithHungStampedWindows, PutsBackTheWindowThatAnswersWithinTwoSeconds)
+{
+    const HungAtStartRow &row = GetParam();
+    std::vector<HWND> windows;
+    std::vector<std::string> created;
+    std::vector<std::function<void()>> first;
+    for (int i = 0; i < row.windows; ++i) {
+        windows.push_back(sim::CreateForeignWindow(Shape(0)));
+        created.push_back(LookOf(windows.back()));
+        first.push_back(HotkeyOn(windows.back(), i % 2 ? VK_END : VK_NEXT));
+    }
+    first.push_back([] { sim::KillProgram(); });
+    EXPECT_TRUE(RunCopy(first).killed);
+    for (int i = 0; i < row.windows; ++i)
+        sim::SetAnswerDelay(windows[i], i == row.answering ? 0 : sim::kNeverAnswers);
+
+    uint64_t started = sim::Now();
+    uint64_t ready = 0;
+    EXPECT_EQ(RunCopy({[&] {
+                           ready = sim::Now();
+                           for (int i = 0; i < row.windows; ++i) {
+                               SCOPED_TRACE("window " + std::to_string(i));
+                               EXPECT_EQ(LookOf(windows[i]) == created[i], i == row.answering);
+                               EXPECT_EQ(sim::PropsOf(windows[i]).empty(), i == row.answering);
+                           }
+                           for (HWND hwnd : windows)
+                               sim::SetAnswerDelay(hwnd, 0);
+                       },
+                       sim::act::AdvanceClock(SWEEP_INTERVAL_MS),
+                       [&] {
+                           for (int i = 0; i < row.windows; ++i)
+                               EXPECT_EQ(LookOf(windows[i]), created[i]) << "window " << i << ", by the sweep";
+                       },
+                       ExitProgram()})
+                  .exitCode,
+              0);
+    EXPECT_GT(ready, 0u) << "the copy came up";
+    EXPECT_LE(ready - started, 2000u);
+}
+
+const HungAtStartRow kHungAtStartRows[] = {
+    {"twelve_the_first_created_answers", 12, 0},
+    {"twelve_the_last_created_answers", 12, 11},
+    {"thirty_one_in_the_middle_answers", 30, 14},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, StartWithHungStampedWindows, ::testing::ValuesIn(kHungAtStartRows), RowName());
+
 using Stamps = SimTest;
 
 TEST_F(Stamps, CrashPutsWindowsBackThroughTheExceptionFilter)
