@@ -42,15 +42,19 @@ bool IsEligibleTarget(HWND hwnd)
     return true;
 }
 
-// False when the attributes were not written: a program with higher rights refuses them.
-static bool WriteOpacity(TrackedWindow *slot, bool *styleWritten)
+// Layered, and click-through exactly when a ghost or so before; every other bit as it is.
+static LONG StyleForSlot(const TrackedWindow *slot, LONG current)
 {
-    LONG current = GetWindowLongW(slot->hwnd, GWL_EXSTYLE);
     LONG exStyle = current | WS_EX_LAYERED;
     if (slot->ghost)
-        exStyle |= WS_EX_TRANSPARENT;
-    else
-        exStyle = (exStyle & ~WS_EX_TRANSPARENT) | (slot->savedExStyle & WS_EX_TRANSPARENT);
+        return exStyle | WS_EX_TRANSPARENT;
+    return (exStyle & ~WS_EX_TRANSPARENT) | (slot->savedExStyle & WS_EX_TRANSPARENT);
+}
+
+// False when the attributes were not written: a program with higher rights refuses them.
+static bool WriteOpacityOver(TrackedWindow *slot, LONG current, bool *styleWritten)
+{
+    LONG exStyle = StyleForSlot(slot, current);
     *styleWritten = exStyle != current;
     if (*styleWritten)
         WriteSlotExStyle(slot, exStyle);
@@ -62,6 +66,11 @@ static bool WriteOpacity(TrackedWindow *slot, bool *styleWritten)
         flags |= LWA_COLORKEY;
     return SetLayeredWindowAttributes(slot->hwnd, slot->savedColorKey,
                                       AlphaFromPercent(slot->opacityPercent), flags) != FALSE;
+}
+
+static bool WriteOpacity(TrackedWindow *slot, bool *styleWritten)
+{
+    return WriteOpacityOver(slot, GetWindowLongW(slot->hwnd, GWL_EXSTYLE), styleWritten);
 }
 
 bool ApplyOpacity(TrackedWindow *slot)
@@ -101,6 +110,10 @@ static bool IsServableTarget(HWND target)
         return false;
     if (WindowAnswers(target))
         return true;
+    // Nor is its alpha written unasked until it answers again.
+    TrackedWindow *slot = FindTrackedWindow(target);
+    if (slot)
+        NoteSlotAnswer(slot, false);
     if (IsWindow(target))  // not gone while it was asked
         ShowOsd(target, TEXT_NOT_RESPONDING);
     return false;
@@ -113,26 +126,55 @@ static TrackedWindow *TakeTargetSlot(HWND target)
         return NULL;
     const wchar_t *errorText = NULL;
     TrackedWindow *slot = AcquireTrackedWindow(target, &errorText);
-    if (!slot)
+    if (!slot) {
         ShowOsd(target, errorText);
+        return NULL;
+    }
+    NoteSlotAnswer(slot, true);
     return slot;
 }
 
-static void ShowOpacity(HWND target, int percent, UINT ghost)
+// SetLayeredWindowAttributes sends nothing to the window's thread: a window that answered a
+// moment ago and has the style it needs is given its new alpha without asking again. Style
+// writes and put-backs ask on their own. *exStyle: the style read, or 0 when none was.
+static TrackedWindow *TakeSlotForAlpha(HWND target, LONG *exStyle)
+{
+    *exStyle = 0;
+    TrackedWindow *slot = target ? FindTrackedWindow(target) : NULL;
+    if (slot && SlotAnsweredLately(slot)) {
+        // Also the test that the window still exists: a vanished one reads 0.
+        LONG current = GetWindowLongW(target, GWL_EXSTYLE);
+        if ((current & WS_EX_LAYERED) && StyleForSlot(slot, current) == current) {
+            *exStyle = current;
+            return slot;
+        }
+    }
+    return TakeTargetSlot(target);
+}
+
+void ShowOpacity(HWND target, int percent, UINT ghost)
 {
     wchar_t text[64];
     swprintf(text, CountOf(text), ghost ? TEXT_OPACITY_GHOST : TEXT_OPACITY, percent);
     ShowOsd(target, text);
 }
 
-// Back as captured, so the OSD shows the window's own alpha: 78% for one that had 200.
-static void PutBackAndShow(HWND target, TrackedWindow *slot)
+// Back as captured: the percent of the window's own alpha (78 for one that had 200), or -1 once
+// "not responding" is shown.
+static int PutBack(HWND target, TrackedWindow *slot)
 {
     int percent = PercentFromAlpha(slot->savedAlpha);
     if (RestoreTrackedWindow(slot))
+        return percent;
+    ShowOsd(target, TEXT_NOT_RESPONDING);
+    return -1;
+}
+
+static void PutBackAndShow(HWND target, TrackedWindow *slot)
+{
+    int percent = PutBack(target, slot);
+    if (percent >= 0)
         ShowOpacity(target, percent, 0);
-    else
-        ShowOsd(target, TEXT_NOT_RESPONDING);
 }
 
 // Between the floor and 100; 100 also for anything above it.
@@ -155,11 +197,13 @@ static TrackedWindow *PutBackAndTakeAgain(HWND target, TrackedWindow *slot)
     return again;
 }
 
-void StepOpacitySeries(HWND target, const int *deltaPercents, int count)
+int WriteOpacitySeries(HWND target, const int *deltaPercents, int count, UINT *ghost)
 {
-    TrackedWindow *slot = TakeTargetSlot(target);
+    *ghost = 0;
+    LONG exStyle;
+    TrackedWindow *slot = TakeSlotForAlpha(target, &exStyle);
     if (!slot)
-        return;
+        return -1;
 
     // A window that is not a ghost goes back at 100, and the steps after that start from its own
     // percent again; a ghost stays one at 100.
@@ -168,38 +212,39 @@ void StepOpacitySeries(HWND target, const int *deltaPercents, int count)
         percent = SteppedPercent(percent, deltaPercents[i]);
         if (percent < 100 || slot->ghost)
             continue;
-        slot->opacityPercent = 100;
-        if (i == count - 1) {
-            PutBackAndShow(target, slot);
-            return;
-        }
+        if (i == count - 1)
+            return PutBack(target, slot);
         slot = PutBackAndTakeAgain(target, slot);
         if (!slot)
-            return;
+            return -1;
+        exStyle = 0;
         percent = slot->opacityPercent;
     }
     slot->opacityPercent = percent;
 
     bool styleWritten;
-    bool written = WriteOpacity(slot, &styleWritten);
+    bool written = exStyle ? WriteOpacityOver(slot, exStyle, &styleWritten) : WriteOpacity(slot, &styleWritten);
     if (PutBackIfAsked(slot))
-        return;
+        return -1;
     if (!ChangeTookEffect(slot, written, styleWritten)) {
         ForgetRefusedSlot(slot);
         // One by one, each step after a refused one starts from the captured state again: the
         // last step alone decides what the window and the OSD end with.
         if (count > 1 && IsWindow(target))
-            StepOpacitySeries(target, deltaPercents + count - 1, 1);
-        else
-            ShowOsd(target, TEXT_CANT_CHANGE);
-        return;
+            return WriteOpacitySeries(target, deltaPercents + count - 1, 1, ghost);
+        ShowOsd(target, TEXT_CANT_CHANGE);
+        return -1;
     }
-    ShowOpacity(target, slot->opacityPercent, slot->ghost);
+    *ghost = slot->ghost;
+    return slot->opacityPercent;
 }
 
 void StepOpacity(HWND target, int deltaPercent)
 {
-    StepOpacitySeries(target, &deltaPercent, 1);
+    UINT ghost;
+    int percent = WriteOpacitySeries(target, &deltaPercent, 1, &ghost);
+    if (percent >= 0)
+        ShowOpacity(target, percent, ghost);
 }
 
 void ResetToSolid(HWND target)

@@ -20,6 +20,8 @@ struct TrackedWindow {
     UINT wasTopmost;
     UINT busy;          // calls into its window are waiting for an answer
     UINT restoreAsked;  // a restore of all windows came while it was busy: put it back when it is not
+    UINT answered;      // the last check of its thread was answered...
+    DWORD answeredAt;   // ...made at this GetTickCount
 };
 
 extern TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];  // slots taken and freed by engine/tracked_windows.cpp

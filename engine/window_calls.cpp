@@ -45,7 +45,19 @@ bool SlotWindowAnswers(TrackedWindow *slot, UINT timeout)
     ++slot->busy;
     bool answered = WindowAnswersWithin(slot->hwnd, timeout);
     --slot->busy;
+    NoteSlotAnswer(slot, answered);
     return answered;
+}
+
+void NoteSlotAnswer(TrackedWindow *slot, bool answered)
+{
+    slot->answered = answered ? 1 : 0;
+    slot->answeredAt = GetTickCount();
+}
+
+bool SlotAnsweredLately(const TrackedWindow *slot)
+{
+    return slot->answered && GetTickCount() - slot->answeredAt < ANSWERED_LATELY_MS;
 }
 
 // Another thread's window is sent WM_STYLECHANGING and WM_STYLECHANGED, and the call waits for both.

@@ -7,6 +7,10 @@
 // answers WM_NULL within a millisecond. Ten waits of this fit the bound of an exit; with more
 // windows, each is first given an equal share of it.
 const UINT ANSWER_BOUND_MS = 200;
+// A thread that answered this long ago is taken as answering still, for a change that sends
+// nothing to it: wheel notches of one turn come closer together than this, and a turn begun
+// after a pause asks again.
+const DWORD ANSWERED_LATELY_MS = 250;
 // Exit, logoff and "Reset all windows" end within this, however many windows don't answer.
 const DWORD RESTORE_ALL_BOUND_MS = 2000;
 
@@ -22,6 +26,8 @@ extern bool g_restoreDeadlineSet;  // a restore of all windows is running
 UINT AnswerTimeout(int sharers = 1, UINT most = ANSWER_BOUND_MS);
 bool WindowAnswers(HWND hwnd);
 bool SlotWindowAnswers(TrackedWindow *slot, UINT timeout);
+void NoteSlotAnswer(TrackedWindow *slot, bool answered);
+bool SlotAnsweredLately(const TrackedWindow *slot);
 void WriteSlotExStyle(TrackedWindow *slot, LONG exStyle);
 void MoveToBand(HWND hwnd, HWND band);
 bool BeginRestoreDeadline();

@@ -46,17 +46,28 @@ static bool TakeNextRequestFor(HWND target, LPARAM *lParam)
 }
 
 // Turns queue faster than a window can be changed: those for one window that wait behind this one
-// are taken together, and the window is written and the OSD shown once, for the last of them.
+// are taken together, and the window is written once for them. A look at the queue after each
+// write sends the alpha on to the screen at once and takes in the turns that came meanwhile; the
+// OSD is shown once, for the last of them.
 void HandleWheelRequest(HWND target, LPARAM lParam)
 {
     int steps[MAX_STEPS_PER_BATCH];
     int count = 0;
+    int percent = -1;
+    UINT ghost = 0;
+    bool more;
     do {
-        int notches = TakeWholeNotches(target, (short)LOWORD(lParam));
-        if (notches != 0)
-            steps[count++] = STEP_PERCENT * notches;
-    } while (count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam));
-    // A part of a notch is swallowed by the hook all the same and shows nothing.
-    if (count > 0)
-        StepOpacitySeries(target, steps, count);
+        int first = count;
+        do {
+            int notches = TakeWholeNotches(target, (short)LOWORD(lParam));
+            if (notches != 0)
+                steps[count++] = STEP_PERCENT * notches;
+        } while (count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam));
+        // A part of a notch is swallowed by the hook all the same and shows nothing.
+        if (count > first)
+            percent = WriteOpacitySeries(target, steps + first, count - first, &ghost);
+        more = count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam);
+    } while (more);
+    if (percent >= 0)
+        ShowOpacity(target, percent, ghost);
 }

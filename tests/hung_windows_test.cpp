@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/tracked_windows.h"
+#include "engine/window_calls.h"
 #include "shared/identifiers.h"
 #include "simwin/simwin.h"
 #include "tests/soak/invariants.h"
@@ -87,13 +88,67 @@ TEST_P(RequestForAHungWindow, ShowsTheTextChangesNothingAndTheNextWindowIsServed
 const RequestRow kRequestRows[] = {
     {"untracked_step_thread_never_answers", sim::kNeverAnswers, 0, 0, VK_NEXT, 200},
     {"untracked_ghost_thread_answers_after_ten_seconds", 10000, 0, 0, VK_END, 200},
-    {"tracked_step_down", sim::kNeverAnswers, 0, VK_NEXT, VK_NEXT, 200},
+    {"tracked_step_down_once_a_while_has_passed", sim::kNeverAnswers, ANSWERED_LATELY_MS, VK_NEXT, VK_NEXT, 200},
     {"tracked_step_up_to_solid", sim::kNeverAnswers, 0, VK_NEXT, VK_PRIOR, 200},
     {"tracked_reset", sim::kNeverAnswers, 0, VK_NEXT, VK_HOME, 200},
     {"ghost_off", sim::kNeverAnswers, 0, VK_END, VK_END, 200},
     {"hung_for_six_seconds_given_up_at_once", sim::kNeverAnswers, 6000, VK_END, VK_NEXT, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, RequestForAHungWindow, ::testing::ValuesIn(kRequestRows), RowName());
+
+// ---- A window that stops answering right after a change ---------------------------------------
+
+// The alpha write sends nothing to the window's thread, so a step on a window that answered a moment
+// ago is written without asking again; everything that waits on the thread still asks, and leaves a
+// window that does not answer as it is.
+struct JustAnsweredRow {
+    const char *name;
+    UINT refusedFirst;  // hotkey given at once after a step down to 95, once the thread stopped; 0: none
+    UINT request;       // hotkey given at once after that
+    bool waited;        // on the thread, up to the bound of one check
+    std::wstring text;
+    int alpha;
+};
+
+class RequestRightAfterAnAnswer : public SimTableTest<JustAnsweredRow> {};
+
+TEST_P(RequestRightAfterAnAnswer, WritesTheAlphaAtOnceAndAsksBeforeAnythingThatWaits)
+{
+    const JustAnsweredRow &row = GetParam();
+    HWND hung = CreateWindowAt(RectAround(kLeftCentre));
+    std::string created = LookOf(hung);
+    uint64_t requested = 0;
+    sim::PushActions({HotkeyOn(hung, VK_NEXT),
+                      [&] {
+                          sim::SetAnswerDelay(hung, sim::kNeverAnswers);
+                          if (row.refusedFirst)
+                              HotkeyOn(hung, row.refusedFirst)();
+                      },
+                      [&] {
+                          requested = sim::Now();
+                          HotkeyOn(hung, row.request)();
+                      },
+                      [&] {
+                          EXPECT_EQ(sim::Now() - requested, row.waited ? ANSWER_BOUND_MS : 0u);
+                          EXPECT_EQ(LastOsdText(), row.text);
+                          EXPECT_EQ(sim::Inspect(hung).alpha, row.alpha);
+                          EXPECT_FALSE(sim::Inspect(hung).topmost);
+                          sim::SetAnswerDelay(hung, 0);
+                      }});
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+    EXPECT_EQ(LookOf(hung), created) << "put back at the exit";
+}
+
+const JustAnsweredRow kJustAnsweredRows[] = {
+    {"step_down", 0, VK_NEXT, false, OpacityText(90), 230},
+    {"step_up_to_solid", 0, VK_PRIOR, true, NOT_RESPONDING, 242},
+    {"reset", 0, VK_HOME, true, NOT_RESPONDING, 242},
+    {"ghost_on", 0, VK_END, true, NOT_RESPONDING, 242},
+    // Found not answering by the put-back, then by the ghost's check: asked again either way.
+    {"step_down_after_a_refused_put_back", VK_PRIOR, VK_NEXT, true, NOT_RESPONDING, 242},
+    {"step_down_after_a_refused_ghost", VK_END, VK_NEXT, true, NOT_RESPONDING, 242},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RequestRightAfterAnAnswer, ::testing::ValuesIn(kJustAnsweredRows), RowName());
 
 // ---- Exit and logoff within 2 s however many windows hang ---------------------------------------
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/tracked_windows.h"
+#include "engine/window_calls.h"
 #include "shared/identifiers.h"
 #include "tests/support/scenario.h"
 #include "tests/support/shown_texts.h"
@@ -176,45 +178,63 @@ TEST(WheelBatch, CloseSentInsideTheLookAtTheQueueComesAfterTheBatch)
     EXPECT_TRUE(sim::PropsOf(window).empty());
 }
 
-// What one notch, and four queued together, cost on a window that is tracked already: the answer
-// check, one read of the style, one alpha write; no style write, no re-read, no class or process
-// look-up (a slot holder passed those when it was taken).
-TEST(WheelBatch, CallsOnATrackedWindowForOneNotchAndForFourQueued)
+// What notches cost on a window that is tracked already: one read of the style and one alpha
+// write; no style write, no re-read, no class or process look-up (a slot holder passed those when it
+// was taken). The answer check only when the window last answered a while ago: the alpha write
+// sends nothing to its thread. Right after the write the queue is looked at, before anything of
+// the OSD, so the alpha goes on to the screen first.
+struct NotchCostRow {
+    const char *name;
+    UINT pauseMs;  // since the notch before
+    int notches;   // queued together
+    int answerChecks;
+    int percent;
+};
+
+const NotchCostRow kNotchCostRows[] = {
+    {"one_notch_right_after_one", 0, 1, 0, 90},
+    {"four_queued_right_after_one", 0, 4, 0, 75},
+    {"one_notch_just_inside_the_while", ANSWERED_LATELY_MS - 1, 1, 0, 90},
+    {"one_notch_after_a_pause", ANSWERED_LATELY_MS, 1, 1, 90},
+    {"four_queued_after_a_pause", 5000, 4, 1, 75},
+};
+
+using WheelNotchCost = SimTableTest<NotchCostRow>;
+
+TEST_P(WheelNotchCost, CallsOnATrackedWindow)
 {
+    const NotchCostRow &row = GetParam();
     HWND window = CreatePlainWindowUnderTheWheel();
     struct Count {
         const char *call;
         int expected;
     };
     const Count counts[] = {
-        {"SendMessageTimeoutW", 1}, {"GetWindowLongW", 1},        {"SetLayeredWindowAttributes", 1},
-        {"SetWindowLongW", 0},      {"GetClassNameW", 0},         {"GetWindowThreadProcessId", 0},
-        {"GetPropW", 0},            {"SetPropW", 0},
-    };
-    auto expectCounts = [&](const char *what) {
-        SCOPED_TRACE(what);
-        for (const Count &count : counts)
-            EXPECT_EQ(sim::CountCalls(count.call, window), count.expected) << count.call;
+        {"SendMessageTimeoutW", row.answerChecks}, {"GetWindowLongW", 1}, {"SetLayeredWindowAttributes", 1},
+        {"SetWindowLongW", 0},                     {"GetClassNameW", 0},  {"GetWindowThreadProcessId", 0},
+        {"GetPropW", 0},                           {"SetPropW", 0},
     };
     RunScenario({[] { sim::TurnWheel(kCentres[0], -WHEEL_DELTA); },
-                 [] {
-                     sim::ClearCallLog();
-                     sim::TurnWheel(kCentres[0], -WHEEL_DELTA);
-                 },
+                 [&] { sim::AdvanceClock(row.pauseMs); },
                  [&] {
-                     expectCounts("one notch");
-                     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{OpacityText(90)});
-                     EXPECT_EQ(OsdShowsSince(0), 1);
                      sim::ClearCallLog();
-                     for (int i = 0; i < 4; ++i)
+                     for (int i = 0; i < row.notches; ++i)
                          sim::TurnWheel(kCentres[0], -WHEEL_DELTA);
                  },
                  [&] {
-                     expectCounts("four queued");
-                     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{OpacityText(70)});
+                     for (const Count &count : counts)
+                         EXPECT_EQ(sim::CountCalls(count.call, window), count.expected) << count.call;
+                     EXPECT_EQ(OsdTextsDrawn(), std::vector<std::wstring>{OpacityText(row.percent)});
                      EXPECT_EQ(OsdShowsSince(0), 1);
-                     EXPECT_EQ(sim::Inspect(window).alpha, 179);
+                     EXPECT_EQ(sim::Inspect(window).alpha, AlphaFromPercent(row.percent));
+                     const std::vector<sim::Call> &log = sim::CallLog();
+                     int write = sim::FindCall("SetLayeredWindowAttributes");
+                     ASSERT_GE(write, 0);
+                     ASSERT_LT(static_cast<size_t>(write) + 1, log.size());
+                     EXPECT_EQ(log[write + 1].name, "PeekMessageW") << sim::DumpCallLog();
                  }});
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, WheelNotchCost, ::testing::ValuesIn(kNotchCostRows), RowName());
 
 }  // namespace
