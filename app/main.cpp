@@ -101,6 +101,11 @@ static LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, L
     case WM_WHEEL_REQUEST:
         HandleWheelRequest((HWND)wParam, lParam);
         return 0;
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_DPICHANGED:
+        ForgetOsdMonitor();
+        break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -25,6 +25,16 @@ static int s_textWidth = -1;                    // of the text on display in the
 static SIZE s_shapeSize;                        // of the box the region was made for
 static int s_shapeCorner;
 
+// The monitor of the window the box was last shown over, while the box shows.
+struct OsdMonitor {
+    UINT known;
+    RECT over;  // the window's rectangle then
+    RECT work;
+    int dpi;
+};
+
+static OsdMonitor s_osdMonitor;
+
 int ScaleForDpi(int value, int dpi)
 {
     return MulDiv(value, dpi, 96);
@@ -39,13 +49,18 @@ void FindMonitorDpiFunction()
     s_getDpiForMonitor = (GetDpiForMonitorFn)(void *)found;
 }
 
-// The monitor's own dpi where the system tells it, else the screen dpi read at start-up.
-static int GetMonitorDpi(HMONITOR monitor)
+// The monitor's own dpi where the system tells it, else the screen dpi read at start-up. False
+// when the system failed to tell it.
+static bool GetMonitorDpi(HMONITOR monitor, int *dpi)
 {
+    *dpi = g_screenDpi;
+    if (!s_getDpiForMonitor)
+        return true;
     UINT dpiX = 0, dpiY = 0;
-    if (!s_getDpiForMonitor || FAILED(s_getDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)))
-        return g_screenDpi;
-    return dpiY > 95 ? (int)dpiY : 96;
+    if (FAILED(s_getDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)))
+        return false;
+    *dpi = dpiY > 95 ? (int)dpiY : 96;
+    return true;
 }
 
 static HFONT CreateFontForDpi(int dpi)
@@ -134,12 +149,45 @@ static bool GetUsableWindowRect(HWND window, RECT *rect)
     return window && IsWindow(window) && GetWindowRect(window, rect) && rect->right > rect->left;
 }
 
-static RECT GetWorkArea(HMONITOR monitor)
+// Empty where the monitor can't be asked. False then.
+static bool GetWorkArea(HMONITOR monitor, RECT *work)
 {
     MONITORINFO info = {};
     info.cbSize = sizeof(info);
-    GetMonitorInfoW(monitor, &info);
-    return info.rcWork;
+    bool told = GetMonitorInfoW(monitor, &info) != FALSE;
+    *work = info.rcWork;
+    return told;
+}
+
+static bool IsSameRect(const RECT &a, const RECT &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The box is sized for the monitor it appears on: the window's, or the cursor's. Wine reads its
+// display devices again for each monitor call, so while the box shows over a window that keeps
+// its rectangle, that window's monitor is not asked for again.
+static void FindOsdMonitor(bool overWindow, HWND window, const RECT &rect, POINT cursor, RECT *work, int *dpi)
+{
+    OsdMonitor &known = s_osdMonitor;
+    if (overWindow && known.known && IsSameRect(known.over, rect)) {
+        *work = known.work;
+        *dpi = known.dpi;
+        return;
+    }
+    HMONITOR monitor = overWindow ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                                  : MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
+    bool told = GetWorkArea(monitor, work);
+    told = GetMonitorDpi(monitor, dpi) && told;
+    known.known = overWindow && told ? 1 : 0;
+    known.over = rect;
+    known.work = *work;
+    known.dpi = *dpi;
+}
+
+void ForgetOsdMonitor()
+{
+    s_osdMonitor.known = 0;
 }
 
 static POINT PlaceOverWindow(const RECT &rect, const RECT &work, int w, int h)
@@ -227,16 +275,14 @@ void ShowOsd(HWND window, const wchar_t *text)
 {
     bool newText = wcsncmp(s_osdText, text, 127) != 0;
     CopyTextCut(s_osdText, text);
-    RECT rect;
+    RECT rect = {0, 0, 0, 0};
     bool overWindow = GetUsableWindowRect(window, &rect);
     POINT cursor = {0, 0};
     if (!overWindow)
         GetCursorPos(&cursor);
-    // The box is sized for the monitor it appears on: the window's, or the cursor's.
-    HMONITOR monitor = overWindow ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
-                                  : MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
-    RECT work = GetWorkArea(monitor);
-    int dpi = GetMonitorDpi(monitor);
+    RECT work;
+    int dpi;
+    FindOsdMonitor(overWindow, window, rect, cursor, &work, &dpi);
     bool newFont = UseFontForDpi(dpi);
     if (newText || newFont || s_textWidth < 0)
         s_textWidth = MeasureOsdText();
@@ -254,6 +300,7 @@ void ShowOsd(HWND window, const wchar_t *text)
 
 void HideOsd()
 {
+    ForgetOsdMonitor();
     KillTimer(g_mainWindow, TIMER_OSD_HIDE);
     ShowWindow(g_osdWindow, SW_HIDE);
 }
@@ -280,6 +327,9 @@ LRESULT CALLBACK OsdWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT:
         PaintOsd(hwnd);
         return 0;
+    case WM_DPICHANGED:
+        ForgetOsdMonitor();
+        break;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_NCHITTEST:

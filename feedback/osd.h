@@ -9,6 +9,7 @@ void RegisterOsdClass();
 void CreateOsdWindow();
 void ShowOsd(HWND window, const wchar_t *text);
 void HideOsd();
+void ForgetOsdMonitor();  // the displays, a work area or a scale changed
 void KeepOsdAbove();
 void CheckOsdCovered();
 LRESULT CALLBACK OsdWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -314,6 +314,9 @@ void RemoveProgramHooks();
 int EffectiveDpi();
 FARPROC ShcoreExport(const std::wstring &name);
 int MonitorIndex(HMONITOR monitor);  // -1 for no monitor of the desktop
+int MonitorIndexOf(const RECT &rect);  // the nearest monitor's, as MONITOR_DEFAULTTONEAREST; -1: none
+// Sent by the system to each of the program's top-level windows, or to those on one monitor.
+void SendToProgramTopLevels(UINT message, WPARAM wParam, int onMonitor);
 HWND HitWindow(POINT pt);
 
 }  // namespace sim::detail

@@ -2,6 +2,7 @@
 #include "desktop.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sim::detail {
 
@@ -37,6 +38,51 @@ int MonitorIndex(HMONITOR monitor)
     return it == h.end() || !monitor ? -1 : static_cast<int>(it - h.begin());
 }
 
+// The monitor sharing most of the rectangle, -1 for none.
+static int MostOverlapped(const RECT &rect)
+{
+    int best = -1;
+    long long bestOverlap = 0;
+    for (size_t i = 0; i < D().monitors.size(); ++i) {
+        long long o = Overlap(rect, D().monitors[i].rcMonitor);
+        if (o > bestOverlap) best = static_cast<int>(i), bestOverlap = o;
+    }
+    return best;
+}
+
+static size_t Nearest(const RECT &rect)
+{
+    size_t best = 0;
+    long long bestDistance = -1;
+    for (size_t i = 0; i < D().monitors.size(); ++i) {
+        long long d = Distance(rect, D().monitors[i].rcMonitor);
+        if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
+    }
+    return best;
+}
+
+int MonitorIndexOf(const RECT &rect)
+{
+    if (D().monitors.empty()) return -1;
+    int most = MostOverlapped(rect);
+    return most >= 0 ? most : static_cast<int>(Nearest(rect));
+}
+
+void SendToProgramTopLevels(UINT message, WPARAM wParam, int onMonitor)
+{
+    std::vector<HWND> tops;
+    for (HWND h : D().zorder) {
+        WindowRec *w = Find(h);
+        if (w && IsProgramWindow(*w) && (onMonitor < 0 || MonitorIndexOf(w->rect) == onMonitor)) tops.push_back(h);
+    }
+    for (HWND h : tops) {
+        WindowRec *w = Find(h);
+        if (!w) continue;
+        RECT suggested = w->rect;  // WM_DPICHANGED's; the others take no pointer
+        Send(h, message, wParam, message == WM_DPICHANGED ? reinterpret_cast<LPARAM>(&suggested) : 0, kSystemPid);
+    }
+}
+
 }  // namespace sim::detail
 
 using namespace sim;
@@ -52,21 +98,11 @@ HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD flags)
         return nullptr;
     }
     if (D().monitors.empty()) return nullptr;
-    size_t best = 0;
-    long long bestOverlap = 0;
-    for (size_t i = 0; i < D().monitors.size(); ++i) {
-        long long o = Overlap(w->rect, D().monitors[i].rcMonitor);
-        if (o > bestOverlap) best = i, bestOverlap = o;
-    }
-    if (bestOverlap > 0) return D().monitorHandles[best];
+    int most = MostOverlapped(w->rect);
+    if (most >= 0) return D().monitorHandles[static_cast<size_t>(most)];
     if (flags == MONITOR_DEFAULTTONULL) return nullptr;
     if (flags == MONITOR_DEFAULTTOPRIMARY) return D().monitorHandles[0];
-    long long bestDistance = -1;
-    for (size_t i = 0; i < D().monitors.size(); ++i) {
-        long long d = Distance(w->rect, D().monitors[i].rcMonitor);
-        if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
-    }
-    return D().monitorHandles[best];
+    return D().monitorHandles[Nearest(w->rect)];
 }
 
 HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD flags)
@@ -155,10 +191,15 @@ namespace sim {
 
 void SetMonitors(const std::vector<Monitor> &monitors)
 {
+    bool workAreasChanged = monitors.size() != D().monitors.size();
+    for (size_t i = 0; !workAreasChanged && i < monitors.size(); ++i)
+        workAreasChanged = std::memcmp(&monitors[i].rcWork, &D().monitors[i].rcWork, sizeof(RECT)) != 0;
     D().monitors = monitors;
     D().monitorHandles.clear();
     D().monitorDpis.clear();
     EnsureMonitorHandles();
+    SendToProgramTopLevels(WM_DISPLAYCHANGE, 32, -1);
+    if (workAreasChanged) SendToProgramTopLevels(WM_SETTINGCHANGE, SPI_SETWORKAREA, -1);
 }
 
 void SetScreenDpi(int dpi) { D().screenDpi = dpi; }

@@ -50,7 +50,12 @@ namespace sim {
 void SetMonitorDpi(size_t index, int dpi)
 {
     if (D().monitorDpis.size() <= index) D().monitorDpis.resize(index + 1);
+    int before = D().monitorDpis[index] ? D().monitorDpis[index] : D().screenDpi;
     D().monitorDpis[index] = dpi;
+    int after = dpi ? dpi : D().screenDpi;
+    // A per-monitor aware process's top-level windows on that monitor are told the new scale.
+    if (after != before && D().awareness == DpiAwareness::PerMonitorV2)
+        SendToProgramTopLevels(WM_DPICHANGED, MAKEWPARAM(after, after), static_cast<int>(index));
 }
 
 void SetShcorePresent(bool present) { D().shcorePresent = present; }

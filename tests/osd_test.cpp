@@ -172,6 +172,7 @@ TEST_P(OsdPlacement, PutsTheBoxOverTheWindowOrBelowTheCursor)
 INSTANTIATE_TEST_SUITE_P(Rows, OsdPlacement, ::testing::ValuesIn(kPlacementRows), RowName());
 
 const sim::Monitor kRightOfPrimary = {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}};
+const sim::Monitor kShortWorkArea = {{0, 0, 1920, 1080}, {0, 0, 1920, 360}};  // a taskbar taller than the rest
 const wchar_t *const kCantChange = program_text::TEXT_CANT_CHANGE;  // 41 characters
 const wchar_t *const kOwnTransparency = program_text::TEXT_DRAWS_OWN_TRANSPARENCY;  // 38 characters
 
@@ -469,6 +470,7 @@ struct SecondShowRow {
     int dpi;                        // of the monitor it is on then
     std::wstring text;
     bool reshaped, moved, raised, invalidated, repainted;  // repainted by the loop's WM_PAINT
+    bool monitorAsked;  // the window's monitor, its work area and dpi looked up again
 };
 
 HWND CreateTopmostWindow(bool hidden)
@@ -486,20 +488,20 @@ void RaiseBoxAlone()
 }
 
 const SecondShowRow kSecondShowRows[] = {
-    {"SameTextSamePlace", [] {}, Over::Left, 96, OpacityText(95), false, false, false, false, false},
-    {"NewTextOfTheSameWidth", [] {}, Over::Left, 96, OpacityText(90), false, false, false, true, true},
-    {"WiderText", [] {}, Over::Left, 96, kCantChange, true, true, false, true, true},
-    {"OverAnotherWindow", [] {}, Over::Right, 96, OpacityText(95), false, true, false, false, false},
-    {"NewTextOverAnotherWindow", [] {}, Over::Right, 96, OpacityText(90), false, true, false, true, true},
-    {"OnAnotherMonitorAtAnotherScale", [] {}, Over::OtherMonitor, 144, OpacityText(95), true, true, false, true, true},
+    {"SameTextSamePlace", [] {}, Over::Left, 96, OpacityText(95), false, false, false, false, false, false},
+    {"NewTextOfTheSameWidth", [] {}, Over::Left, 96, OpacityText(90), false, false, false, true, true, false},
+    {"WiderText", [] {}, Over::Left, 96, kCantChange, true, true, false, true, true, false},
+    {"OverAnotherWindow", [] {}, Over::Right, 96, OpacityText(95), false, true, false, false, false, true},
+    {"NewTextOverAnotherWindow", [] {}, Over::Right, 96, OpacityText(90), false, true, false, true, true, true},
+    {"OnAnotherMonitorAtAnotherScale", [] {}, Over::OtherMonitor, 144, OpacityText(95), true, true, false, true, true, true},
     {"ScaleOfItsMonitorChanged", [] { sim::SetMonitorDpi(0, 144); }, Over::Left, 144, OpacityText(95), true, true, false,
-     true, true},
-    {"HiddenSince", [] { HideOsd(); }, Over::Left, 96, OpacityText(95), false, true, false, false, true},
-    {"HiddenSinceNewText", [] { HideOsd(); }, Over::Left, 96, OpacityText(90), false, true, false, true, true},
+     true, true, true},
+    {"HiddenSince", [] { HideOsd(); }, Over::Left, 96, OpacityText(95), false, true, false, false, true, true},
+    {"HiddenSinceNewText", [] { HideOsd(); }, Over::Left, 96, OpacityText(90), false, true, false, true, true, true},
     {"TopmostWindowOpenedAbove", [] { CreateTopmostWindow(false); }, Over::Left, 96, OpacityText(95), false, false, true,
-     false, false},
+     false, false, false},
     {"HiddenTopmostWindowAbove", [] { CreateTopmostWindow(true); }, Over::Left, 96, OpacityText(95), false, false, false,
-     false, false},
+     false, false, false},
     // Raising the box again, its z-order alone, is no move: the next show finds it in place.
     {"RaisedAgainSince",
      [] {
@@ -507,7 +509,7 @@ const SecondShowRow kSecondShowRows[] = {
          RaiseBoxAlone();
          EXPECT_EQ(sim::ZOrder().at(0), OsdWindow());
      },
-     Over::Left, 96, OpacityText(95), false, false, false, false, false},
+     Over::Left, 96, OpacityText(95), false, false, false, false, false, false},
     {"RaisedWhileHidden",
      [] {
          HideOsd();
@@ -515,9 +517,16 @@ const SecondShowRow kSecondShowRows[] = {
          RaiseBoxAlone();
          EXPECT_FALSE(sim::Inspect(OsdWindow()).visible);
      },
-     Over::Left, 96, OpacityText(95), false, true, false, false, true},
-    {"RegionFailedBefore", [] {}, Over::Left, 96, OpacityText(95), true, false, false, true, true},
-    {"RegionRefusedBefore", [] {}, Over::Left, 96, OpacityText(95), true, false, false, true, true},
+     Over::Left, 96, OpacityText(95), false, true, false, false, true, true},
+    {"RegionFailedBefore", [] {}, Over::Left, 96, OpacityText(95), true, false, false, true, true, false},
+    {"RegionRefusedBefore", [] {}, Over::Left, 96, OpacityText(95), true, false, false, true, true, false},
+    // Told by the system: the box's monitor is looked up again, and only then.
+    {"DisplaysChanged", [] { sim::SetMonitors({kPrimary, kRightOfPrimary}); }, Over::Left, 96, OpacityText(95), false,
+     false, false, false, false, true},
+    {"WorkAreaShrankUnderTheBox", [] { sim::SetMonitors({kShortWorkArea, kRightOfPrimary}); }, Over::Left, 96,
+     OpacityText(95), false, true, false, false, false, true},
+    {"ScaleOfAnotherMonitorChanged", [] { sim::SetMonitorDpi(1, 120); }, Over::Left, 96, OpacityText(95), false, false,
+     false, false, false, false},
 };
 
 using OsdSecondShow = SimTableTest<SecondShowRow>;
@@ -559,6 +568,8 @@ TEST_P(OsdSecondShow, DoesOnlyTheWorkOfWhatChanged)
         EXPECT_EQ(BoxPlacements(osd, true), row.moved ? 1 : 0);
         EXPECT_EQ(BoxPlacements(osd, false), row.raised ? 1 : 0);
         EXPECT_EQ(sim::CountCalls("InvalidateRect", osd), row.invalidated ? 1 : 0);
+        EXPECT_EQ(sim::CountCalls("MonitorFromWindow"), row.monitorAsked ? 1 : 0);
+        EXPECT_EQ(sim::CountCalls("GetMonitorInfoW"), row.monitorAsked ? 1 : 0);
         // Nothing is painted inside the show: whatever needs it waits for the loop's WM_PAINT.
         EXPECT_EQ(sim::CountCalls("BeginPaint", osd), 0);
         EXPECT_EQ(sim::Inspect(osd).invalid, row.repainted);
@@ -576,6 +587,11 @@ TEST_P(OsdSecondShow, DoesOnlyTheWorkOfWhatChanged)
             EXPECT_FALSE(sim::Inspect(above).visible);
         }
         EXPECT_EQ((view.rect.left + view.rect.right) / 2, (rects[at].left + rects[at].right) / 2);
+        MONITORINFO info = {};
+        info.cbSize = sizeof(info);
+        ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(windows[at], MONITOR_DEFAULTTONEAREST), &info));
+        EXPECT_GE(view.rect.top, info.rcWork.top);
+        EXPECT_LE(view.rect.bottom, info.rcWork.bottom) << "inside the work area as it is now";
         ASSERT_TRUE(view.region.has_value());
         EXPECT_EQ(view.region->right, view.rect.right - view.rect.left + 1);
         EXPECT_EQ(view.region->bottom, view.rect.bottom - view.rect.top + 1);
@@ -587,6 +603,49 @@ TEST_P(OsdSecondShow, DoesOnlyTheWorkOfWhatChanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OsdSecondShow, ::testing::ValuesIn(kSecondShowRows), RowName());
+
+// Two shows over a window on the second monitor that keeps its rectangle: its monitor is asked for
+// again only when the system tells of a new scale there, or when it could not be asked the first time.
+struct MonitorAgainRow {
+    const char *name;
+    std::function<void()> beforeFirst, between;
+    int width;  // of the box at the second show
+    bool asked;
+};
+
+const MonitorAgainRow kMonitorAgainRows[] = {
+    {"NothingBetween", [] {}, [] {}, 330, false},
+    {"ItsScaleChanged", [] {}, [] { sim::SetMonitorDpi(1, 120); }, 275, true},
+    {"MonitorInfoFailedAtTheFirst", [] { sim::FailCall("GetMonitorInfoW", ERROR_INVALID_HANDLE, 1); }, [] {}, 330,
+     true},
+    {"DpiLookupFailedAtTheFirst", [] { sim::FailCall("GetDpiForMonitor", ERROR_INVALID_PARAMETER, 1); }, [] {}, 330,
+     true},
+};
+
+using OsdMonitorAgain = SimTableTest<MonitorAgainRow>;
+
+TEST_P(OsdMonitorAgain, OnlyWhenToldOrNotKnown)
+{
+    const MonitorAgainRow &row = GetParam();
+    sim::SetMonitors({kPrimary, kRightOfPrimary});
+    sim::SetMonitorDpi(1, 144);
+    HWND window = CreateWindowAt({2200, 100, 3000, 700});
+    RunScenario({[&] {
+        row.beforeFirst();
+        ShowAndPaint(window, OpacityText(95));
+        row.between();
+        sim::ClearCallLog();
+        ShowAndPaint(window, OpacityText(90));
+        EXPECT_EQ(sim::CountCalls("MonitorFromWindow"), row.asked ? 1 : 0);
+        RECT box = OsdRect();
+        EXPECT_EQ(box.right - box.left, row.width);
+        EXPECT_EQ((box.left + box.right) / 2, 2600);
+        EXPECT_GE(box.left, kRightOfPrimary.rcWork.left);
+        EXPECT_LE(box.bottom, kRightOfPrimary.rcWork.bottom);
+    }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OsdMonitorAgain, ::testing::ValuesIn(kMonitorAgainRows), RowName());
 
 using OsdOnScreen = SimTest;
 
