@@ -188,12 +188,17 @@ static int SteppedPercent(int percent, int deltaPercent)
 }
 
 // A put-back in the middle of a series is made, as the steps one by one would make it.
+// The put-back asked the window's thread, so the new slot starts as answered, as one taken by the
+// next step alone would.
 static TrackedWindow *PutBackAndTakeAgain(HWND target, TrackedWindow *slot)
 {
     const wchar_t *errorText = TEXT_NOT_RESPONDING;
     TrackedWindow *again = RestoreTrackedWindow(slot) ? AcquireTrackedWindow(target, &errorText) : NULL;
-    if (!again)
+    if (!again) {
         ShowOsd(target, errorText);
+        return NULL;
+    }
+    NoteSlotAnswer(again, true);
     return again;
 }
 

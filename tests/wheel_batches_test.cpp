@@ -185,18 +185,23 @@ TEST(WheelBatch, CloseSentInsideTheLookAtTheQueueComesAfterTheBatch)
 // the OSD, so the alpha goes on to the screen first.
 struct NotchCostRow {
     const char *name;
-    UINT pauseMs;  // since the notch before
-    int notches;   // queued together
+    std::vector<int> first;  // turns queued together before, on the untracked window
+    UINT pauseMs;            // since then
+    int notches;             // queued together
     int answerChecks;
     int percent;
 };
 
+const std::vector<int> kOneDown = {-WHEEL_DELTA};
+
 const NotchCostRow kNotchCostRows[] = {
-    {"one_notch_right_after_one", 0, 1, 0, 90},
-    {"four_queued_right_after_one", 0, 4, 0, 75},
-    {"one_notch_just_inside_the_while", ANSWERED_LATELY_MS - 1, 1, 0, 90},
-    {"one_notch_after_a_pause", ANSWERED_LATELY_MS, 1, 1, 90},
-    {"four_queued_after_a_pause", 5000, 4, 1, 75},
+    {"one_notch_right_after_one", kOneDown, 0, 1, 0, 90},
+    {"four_queued_right_after_one", kOneDown, 0, 4, 0, 75},
+    {"one_notch_just_inside_the_while", kOneDown, ANSWERED_LATELY_MS - 1, 1, 0, 90},
+    {"one_notch_after_a_pause", kOneDown, ANSWERED_LATELY_MS, 1, 1, 90},
+    {"four_queued_after_a_pause", kOneDown, 5000, 4, 1, 75},
+    // The put-back at 100 asked the thread, as the step after it alone would have.
+    {"one_notch_right_after_a_batch_through_solid", {WHEEL_DELTA, -WHEEL_DELTA, -WHEEL_DELTA}, 0, 1, 0, 85},
 };
 
 using WheelNotchCost = SimTableTest<NotchCostRow>;
@@ -214,7 +219,10 @@ TEST_P(WheelNotchCost, CallsOnATrackedWindow)
         {"SetWindowLongW", 0},                     {"GetClassNameW", 0},  {"GetWindowThreadProcessId", 0},
         {"GetPropW", 0},                           {"SetPropW", 0},
     };
-    RunScenario({[] { sim::TurnWheel(kCentres[0], -WHEEL_DELTA); },
+    RunScenario({[&] {
+                     for (int delta : row.first)
+                         sim::TurnWheel(kCentres[0], delta);
+                 },
                  [&] { sim::AdvanceClock(row.pauseMs); },
                  [&] {
                      sim::ClearCallLog();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/tracked_windows.h"
+#include "engine/window_calls.h"
 #include "shared/identifiers.h"
 #include "simwin/simwin.h"
 #include "tests/soak/invariants.h"
@@ -847,16 +848,26 @@ void Session::ExpectHotkey(UINT vk, int posts)
     if (vk == VK_HOME) effect_.window = slot->hwnd, effect_.opacity = Answers(slot->hwnd) ? 0 : slot->opacityPercent;
 }
 
+// The alpha alone, on a window that has the style the step needs and whose thread answered a check
+// within the while before, is written without asking the thread again; a put-back always asks.
+static bool StepGoesUnasked(const TrackedWindow *slot, int wanted)
+{
+    if (wanted >= 100 && !slot->ghost) return false;
+    if (!slot->answered || static_cast<DWORD>(sim::Now()) - slot->answeredAt >= ANSWERED_LATELY_MS) return false;
+    LONG exStyle = sim::Inspect(slot->hwnd).exStyle;
+    LONG clickThrough = slot->ghost ? WS_EX_TRANSPARENT : slot->savedExStyle & WS_EX_TRANSPARENT;
+    return (exStyle & WS_EX_LAYERED) && (exStyle & WS_EX_TRANSPARENT) == clickThrough;
+}
+
 void Session::ExpectStep(const TrackedWindow *slot, int deltaPercent)
 {
     if (!slot) return;
-    if (!Answers(slot->hwnd)) {
-        effect_.window = slot->hwnd;
+    int wanted = slot->opacityPercent + deltaPercent;
+    effect_.window = slot->hwnd;
+    if (!Answers(slot->hwnd) && !StepGoesUnasked(slot, wanted)) {
         effect_.opacity = slot->opacityPercent;
         return;
     }
-    effect_.window = slot->hwnd;
-    int wanted = slot->opacityPercent + deltaPercent;
     effect_.opacity = wanted < 5 ? 5 : wanted < 100 ? wanted : slot->ghost ? 100 : 0;
 }
 
