@@ -5,8 +5,8 @@ import os
 
 from cases_opacity import CTRL_SHIFT, ghost, see_through
 from desktop import windows_path
+from helper_client import read_ppm
 from runner import case, check, check_equal, wait_for_state, wait_until
-from scene import read_ppm
 from texts import TEXT, formatted
 
 

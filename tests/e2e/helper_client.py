@@ -2,9 +2,25 @@
 
 import json
 import os
+import re
 import selectors
 import subprocess
 import time
+
+
+def read_ppm(path):
+    """(width, height, rows of (r, g, b)) of a binary PPM written by the helper."""
+    with open(path, "rb") as file:
+        data = file.read()
+    # Exactly one white-space byte ends the header: the first pixel may start with 0x20.
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    if not header:
+        raise ValueError(f"{path} is not an 8-bit binary PPM")
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = data[header.end():]
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+    return width, height, rows
 
 
 class HelperError(RuntimeError):

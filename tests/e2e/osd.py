@@ -4,8 +4,8 @@ its text, which without a compositor equal the helper's drawing in the same font
 import os
 
 from desktop import windows_path
+from helper_client import read_ppm
 from runner import CaseFailure, check, check_equal, wait_until
-from scene import read_ppm
 
 BOX = (220, 46)  # at 96 dpi
 CORNER = 12  # the rounding ellipse's width and height at 96 dpi
@@ -40,6 +40,13 @@ def centred_rect(window_rect, work, dpi=96, width=None):
     x = min(max(_halve(left + right), work[0] + half_width), work[2] - half_width) - half_width
     y = min(max(_halve(top + bottom), work[1] + half_height), work[3] - half_height) - half_height
     return [x, y, x + width, y + height]
+
+
+def box_rows(window_rect, screen):
+    """The box's top row over a window with this rectangle and the row just below it, at either
+    dpi a case gives (the work area of Wine's X11 desktop is the whole screen)."""
+    boxes = [centred_rect(window_rect, [0, 0, *screen], dpi) for dpi in (96, 144)]
+    return min(box[1] for box in boxes), max(box[3] for box in boxes)
 
 
 def shown_osd(t):

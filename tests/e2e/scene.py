@@ -3,7 +3,6 @@ Halvane processes it started; all of them ended by tear_down()."""
 
 import json
 import os
-import re
 import shutil
 import subprocess
 import time
@@ -12,26 +11,13 @@ import win32
 from desktop import windows_path
 from halvane import MAIN_CLASS, HalvaneRun
 from helper_client import Helper, HelperError
+from osd import box_rows
 from runner import CaseFailure, wait_until
 
 PROBE_PLACE = "at=1580,880,300,150"
+POINTER_CLEARANCE = 8  # pixels between the pointer and the OSD's box, above or below it
 SETTINGS_KEY = r"HKEY_CURRENT_USER\Software\Halvane"
 FIRST_RUN_FLAG = "Welcomed"  # the value in SETTINGS_KEY
-
-
-def read_ppm(path):
-    """(width, height, rows of (r, g, b)) of a binary PPM written by the helper."""
-    with open(path, "rb") as file:
-        data = file.read()
-    # Exactly one white-space byte ends the header: the first pixel may start with 0x20.
-    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-    if not header:
-        raise ValueError(f"{path} is not an 8-bit binary PPM")
-    width, height = int(header.group(1)), int(header.group(2))
-    pixels = data[header.end():]
-    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
-            for y in range(height)]
-    return width, height, rows
 
 
 class Session:
@@ -100,12 +86,33 @@ class TestWindow:
                 "topmost": state["topmost"], "alpha": attrs.get("alpha"), "flags": attrs.get("flags"),
                 "key": attrs.get("key")}
 
+    def _on_screen(self, rect):
+        width, height = self.session.desktop.screen
+        left, top, right, bottom = rect
+        return max(left, 0), max(top, 0), min(right, width), min(bottom, height)
+
     def center(self, child=None):
         """The centre of the part of the client area that lies on the screen."""
-        left, top, right, bottom = self.state(child)["client"]
-        width, height = self.session.desktop.screen
-        left, top, right, bottom = max(left, 0), max(top, 0), min(right, width), min(bottom, height)
+        left, top, right, bottom = self._on_screen(self.state(child)["client"])
         return (left + right) // 2, (top + bottom) // 2
+
+    def aim(self, child=None):
+        """Where the hands point: a child's centre, or the middle of the taller stretch of the
+        window's client area on the screen above or below the OSD's box. Under Wine a window
+        shown or raised under the pointer is sent the keys held then, and they are written over
+        the keyboard state when its thread reads them: a combination typed in between would lose
+        a modifier, and nothing shows when Halvane's thread has read them."""
+        if child:
+            return self.center(child)
+        state = self.state()
+        left, top, right, bottom = self._on_screen(state["client"])
+        box_top, box_bottom = box_rows(state["rect"], self.session.desktop.screen)
+        above = (top, min(bottom, box_top - POINTER_CLEARANCE))
+        below = (max(top, box_bottom + POINTER_CLEARANCE), bottom)
+        first, last = max(above, below, key=lambda stretch: stretch[1] - stretch[0])
+        if last <= first:
+            raise CaseFailure(f"no part of the client area of '{self.title}' lies clear of the OSD's box")
+        return (left + right) // 2, (first + last) // 2
 
     def move(self, x, y, width, height):
         self.session.helper.call("move", self.target, x, y, width, height)
@@ -113,16 +120,16 @@ class TestWindow:
     def click(self, child=None):
         """A left click on the client area: it makes the window the foreground and focus window."""
         self.session.desktop.focus(self.x_window)
-        self.session.desktop.click(*self.center(child))
+        self.session.desktop.click(*self.aim(child))
 
     def wheel(self, notches, keys=(), horizontal=False, child=None):
-        x, y = self.center(child)
+        x, y = self.aim(child)
         self.session.desktop.wheel(x, y, notches, keys, horizontal)
 
     def wheel_input(self, deltas, keys):
         """Wheel turns of any delta, as a high-resolution wheel sends them, through SendInput from
         the helper; the keys (which must include Ctrl and Shift) are held with xdotool meanwhile."""
-        x, y = self.center()
+        x, y = self.aim()
         desktop = self.session.desktop
         desktop.xdotool("mousemove", x, y, *[word for key in keys for word in ("keydown", key)])
         try:
