@@ -76,7 +76,8 @@ def exit_with_hung_windows_is_bounded_and_the_next_start_puts_them_back(t, row):
     # The next sweep (every 5 s) puts them back once they answer.
     for window in hung:
         wait_for_state(window.look, before[window.title], f"'{window.title}' put back once it answers", 8.0)
-        check(not stamped(window), f"the stamp of '{window.title}' removed")
+        # The stamp goes last, after the window is put back.
+        wait_until(lambda: not stamped(window), f"the stamp of '{window.title}' to go")
     print(f"     put back {time.monotonic() - resumed:.2f} s after they answer again")
 
 
@@ -149,7 +150,7 @@ def after_a_kill_the_next_start_puts_windows_back_and_acts_on_the_true_original(
     t.halvane = t.start_halvane()
     wait_for_state(ghosted.look, before["ghosted"], "the ghost put back by the next start")
     wait_for_state(eighty.look, before["eighty"], "the 80% window put back by the next start")
-    check(not stamped(ghosted) and not stamped(eighty), "no stamps left")
+    wait_until(lambda: not stamped(ghosted) and not stamped(eighty), "the stamps to go")
     eighty.click()
     t.desktop.key("ctrl+alt+End")
     wait_for_state(eighty.look, ghost(60), "ghost mode from the true original: 100% lowered to 60%")
