@@ -18,6 +18,9 @@ PROBE_PLACE = "at=1580,880,300,150"
 POINTER_CLEARANCE = 8  # pixels between the pointer and the OSD's box, above or below it
 SETTINGS_KEY = r"HKEY_CURRENT_USER\Software\Halvane"
 FIRST_RUN_FLAG = "Welcomed"  # the value in SETTINGS_KEY
+# A first start in a fresh prefix on a loaded machine has been seen to take over 10 s; the waits
+# end as soon as the program is there, so only a start that fails pays for the margin.
+START_TIMEOUT = 30.0
 
 
 class Session:
@@ -207,7 +210,7 @@ class Scene:
         if not ready:
             return run
         main = wait_until(lambda: [w for w in self.helper.windows(MAIN_CLASS) if w["pid"] not in known],
-                          "Halvane's main window", 10.0)[0]
+                          "Halvane's main window", START_TIMEOUT)[0]
         run.pid, run.main = main["pid"], main["hwnd"]
         self.helper.call("process", run.pid)  # keeps the exit code readable
         self._prove_ready(run, probe_key, probe or self.session.probe)
@@ -218,7 +221,7 @@ class Scene:
         # the hook is installed: the OSD it shows proves the hotkeys, the hook and the loop. A
         # press before the hotkeys exist just goes to the probe window, and is tried again.
         # ResetToSolid on an untouched window changes nothing and takes no slot.
-        deadline = time.monotonic() + 10.0
+        deadline = time.monotonic() + START_TIMEOUT
         while True:
             probe.click()
             self.desktop.key(probe_key)
@@ -227,7 +230,7 @@ class Scene:
                 return
             except CaseFailure:
                 if time.monotonic() > deadline:
-                    raise CaseFailure("Halvane did not answer the start-up probe hotkey within 10 s")
+                    raise CaseFailure(f"Halvane did not answer the start-up probe hotkey within {START_TIMEOUT:.0f} s")
 
     def wait_osd_hidden(self, run=None, timeout=3.0):
         run = run or self.halvane
