@@ -9,28 +9,10 @@
 set -euo pipefail
 probe=$(realpath "$1"); outer=$2; inner=$3; shift 3
 
-display=""
-for n in 80 81 82 83 84 85 86 87 88 89; do
-  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free display in :80-:89" >&2; exit 1; }
-export DISPLAY=:$display WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINEPREFIX=$(mktemp -d /tmp/halvane-osd-prefix.XXXXXX)
-export WINEPREFIX
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
 results=$(mktemp)
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$WINEPREFIX" "$results"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-wineboot -i >/dev/null 2>&1
-wineserver -p 2>/dev/null || true
+. "$(dirname "$0")/wine_desktop.sh"
+start_wine_desktop 80 osd "$results"
 wine reg add 'HKCU\Software\Halvane' /v Welcomed /t REG_DWORD /d 1 /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 
 for round in $(seq "$outer"); do
   for build in "$@"; do

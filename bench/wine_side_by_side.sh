@@ -18,30 +18,8 @@ idle_seconds=${IDLE_SECONDS:-5}
 launch_rounds=${LAUNCH_ROUNDS:-0}
 floods=${BENCH_FLOODS:-1024 4096}
 
-display=""
-for n in 90 91 92 93 94 95 96 97 98 99; do
-  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free display in :90-:99" >&2; exit 1; }
-
-# No Mono or Gecko: a fresh prefix would otherwise offer to download them.
-export DISPLAY=:$display WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINEPREFIX=$(mktemp -d /tmp/halvane-bench-prefix.XXXXXX)
-export WINEPREFIX
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-wineboot -i >/dev/null 2>&1
-wineserver -p 2>/dev/null || true  # already up after wineboot: exits 2, which is fine
-# As in the e2e suite: without a window manager, hiding a managed window waits 2 s.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+. "$(dirname "$0")/wine_desktop.sh"
+start_wine_desktop 90 bench
 
 probe() { wine "$tools_dir/probe.exe" "$@" | tr -d '\r'; }
 
@@ -113,11 +91,11 @@ programs=("$@")
 # One round: every program once, in the order given or, every other round, turned round, so
 # drift on the shared machine falls on all alike. launch_only: start and memory, nothing more.
 run_round() {
-  local round=$1 record=$2 launch_only=$3 i spec name exe mode
+  local round=$1 record=$2 launch_only=$3 i entry name exe mode
   for ((i = 0; i < ${#programs[@]}; i++)); do
-    spec=${programs[i]}
-    [ $((round % 2)) -eq 1 ] || spec=${programs[${#programs[@]} - 1 - i]}
-    name=${spec%%=*} exe=${spec#*=} mode=full
+    entry=${programs[i]}
+    [ $((round % 2)) -eq 1 ] || entry=${programs[${#programs[@]} - 1 - i]}
+    name=${entry%%=*} exe=${entry#*=} mode=full
     case "$exe" in *:light) mode=light exe=${exe%:light} ;; esac
     [ "$launch_only" = 0 ] || mode=launch
     measure "$name" "$(realpath "$exe")" "$mode" "$round" "$record"
@@ -142,9 +120,9 @@ done
 if [ -n "${REQUESTS_DIR:-}" ]; then
   trace_floods=$floods
   floods=""
-  for spec in "${programs[@]}"; do
-    case "$spec" in *:light) continue ;; esac
-    name=${spec%%=*} exe=$(realpath "${spec#*=}")
+  for entry in "${programs[@]}"; do
+    case "$entry" in *:light) continue ;; esac
+    name=${entry%%=*} exe=$(realpath "${entry#*=}")
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     wineserver -f -d1 2>"$REQUESTS_DIR/$name.trace" &
