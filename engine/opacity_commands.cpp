@@ -2,6 +2,7 @@
 
 #include <wchar.h>
 
+#include "engine/eligible_windows.h"
 #include "engine/window_calls.h"
 #include "engine/window_stamps.h"
 #include "feedback/osd.h"
@@ -15,31 +16,12 @@ static const wchar_t TEXT_GHOST_OFF[] = L"Ghost mode off";
 static const int MIN_OPACITY_PERCENT = 5;
 static const int GHOST_MAX_OPACITY_PERCENT = 60;
 
-// The desktop background and the taskbars: ghost mode on a taskbar would hide the tray icon
-// that turns it off.
-static const wchar_t *const REFUSED_CLASSES[] = {L"Progman", L"WorkerW", L"Shell_TrayWnd",
-                                                 L"Shell_SecondaryTrayWnd"};
-
 bool IsEligibleTarget(HWND hwnd)
 {
     if (!hwnd || !IsWindow(hwnd))
         return false;
     // A window keeps its process and class for life: one that holds a slot passed the rest.
-    if (FindTrackedWindow(hwnd))
-        return true;
-    DWORD processId = 0;
-    GetWindowThreadProcessId(hwnd, &processId);
-    if (processId == GetCurrentProcessId())
-        return false;
-    // A window that vanished since IsWindow has no name to compare: leave it alone.
-    wchar_t className[64];
-    if (GetClassNameW(hwnd, className, CountOf(className)) == 0)
-        return false;
-    for (const wchar_t *refused : REFUSED_CLASSES) {
-        if (wcscmp(className, refused) == 0)
-            return false;
-    }
-    return true;
+    return FindTrackedWindow(hwnd) || IsEligibleWindow(hwnd);
 }
 
 // Layered, and click-through exactly when a ghost or so before; every other bit as it is.

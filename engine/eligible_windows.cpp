@@ -1,0 +1,28 @@
+#include "engine/eligible_windows.h"
+
+#include <wchar.h>
+
+#include "shared/text.h"
+
+// The desktop background and the taskbars: ghost mode on a taskbar would hide the tray icon
+// that turns it off.
+static const wchar_t *const REFUSED_CLASSES[] = {L"Progman", L"WorkerW", L"Shell_TrayWnd",
+                                                 L"Shell_SecondaryTrayWnd"};
+
+// Another program's window, and none that makes up the desktop or a taskbar.
+bool IsEligibleWindow(HWND hwnd)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hwnd, &processId);
+    if (processId == GetCurrentProcessId())
+        return false;
+    // A window that vanished meanwhile has no name to compare: leave it alone.
+    wchar_t className[64];
+    if (GetClassNameW(hwnd, className, CountOf(className)) == 0)
+        return false;
+    for (const wchar_t *refused : REFUSED_CLASSES) {
+        if (wcscmp(className, refused) == 0)
+            return false;
+    }
+    return true;
+}
