@@ -5,14 +5,9 @@
 #include "engine/eligible_windows.h"
 #include "engine/window_calls.h"
 #include "engine/window_stamps.h"
-#include "feedback/osd.h"
 #include "shared/text.h"
 
-static const wchar_t TEXT_CANT_CHANGE[] = L"Can't change this window (admin program?)";
-static const wchar_t TEXT_OPACITY[] = L"Opacity %d%%";
-static const wchar_t TEXT_OPACITY_GHOST[] = L"Opacity %d%%  (ghost)";
-static const wchar_t TEXT_GHOST_ON[] = L"Ghost mode on  (%d%%)";
-static const wchar_t TEXT_GHOST_OFF[] = L"Ghost mode off";
+const wchar_t TEXT_CANT_CHANGE[] = L"Can't change this window (admin program?)";
 static const int MIN_OPACITY_PERCENT = 5;
 static const int GHOST_MAX_OPACITY_PERCENT = 60;
 
@@ -85,8 +80,20 @@ static bool PutBackIfAsked(TrackedWindow *slot)
     return true;
 }
 
+static CommandResult Told(CommandOutcome outcome, HWND target, int percent = 0, UINT ghost = 0)
+{
+    CommandResult result = {outcome, target, percent, ghost, NULL};
+    return result;
+}
+
+static CommandResult Refused(HWND target, const wchar_t *refusal)
+{
+    CommandResult result = {OUTCOME_REFUSED, target, 0, 0, refusal};
+    return result;
+}
+
 // Eligible and answering; a window that does not answer is left as it is.
-static bool IsServableTarget(HWND target)
+static bool IsServableTarget(HWND target, CommandResult *result)
 {
     if (!IsEligibleTarget(target))
         return false;
@@ -97,19 +104,20 @@ static bool IsServableTarget(HWND target)
     if (slot)
         NoteSlotAnswer(slot, false);
     if (IsWindow(target))  // not gone while it was asked
-        ShowOsd(target, TEXT_NOT_RESPONDING);
+        *result = Refused(target, TEXT_NOT_RESPONDING);
     return false;
 }
 
-// The slot of a target that may be changed now, or null once any refusal has been shown.
-static TrackedWindow *TakeTargetSlot(HWND target)
+// The slot of a target that may be changed now, or null with the refusal, if any, in *result.
+static TrackedWindow *TakeTargetSlot(HWND target, CommandResult *result)
 {
-    if (!IsServableTarget(target))
+    *result = Told(OUTCOME_NONE, target);
+    if (!IsServableTarget(target, result))
         return NULL;
     const wchar_t *errorText = NULL;
     TrackedWindow *slot = AcquireTrackedWindow(target, &errorText);
     if (!slot) {
-        ShowOsd(target, errorText);
+        *result = Refused(target, errorText);
         return NULL;
     }
     NoteSlotAnswer(slot, true);
@@ -119,7 +127,7 @@ static TrackedWindow *TakeTargetSlot(HWND target)
 // SetLayeredWindowAttributes sends nothing to the window's thread: a window that answered a
 // moment ago and has the style it needs is given its new alpha without asking again. Style
 // writes and put-backs ask on their own. *exStyle: the style read, or 0 when none was.
-static TrackedWindow *TakeSlotForAlpha(HWND target, LONG *exStyle)
+static TrackedWindow *TakeSlotForAlpha(HWND target, LONG *exStyle, CommandResult *result)
 {
     *exStyle = 0;
     TrackedWindow *slot = target ? FindTrackedWindow(target) : NULL;
@@ -131,32 +139,16 @@ static TrackedWindow *TakeSlotForAlpha(HWND target, LONG *exStyle)
             return slot;
         }
     }
-    return TakeTargetSlot(target);
+    return TakeTargetSlot(target, result);
 }
 
-void ShowOpacity(HWND target, int percent, UINT ghost)
-{
-    wchar_t text[64];
-    swprintf(text, CountOf(text), ghost ? TEXT_OPACITY_GHOST : TEXT_OPACITY, percent);
-    ShowOsd(target, text);
-}
-
-// Back as captured: the percent of the window's own alpha (78 for one that had 200), or -1 once
-// "not responding" is shown.
-static int PutBack(HWND target, TrackedWindow *slot)
+// Back as captured: at the percent of the window's own alpha (78 for one that had 200).
+static CommandResult PutBack(HWND target, TrackedWindow *slot)
 {
     int percent = PercentFromAlpha(slot->savedAlpha);
     if (RestoreTrackedWindow(slot))
-        return percent;
-    ShowOsd(target, TEXT_NOT_RESPONDING);
-    return -1;
-}
-
-static void PutBackAndShow(HWND target, TrackedWindow *slot)
-{
-    int percent = PutBack(target, slot);
-    if (percent >= 0)
-        ShowOpacity(target, percent, 0);
+        return Told(OUTCOME_PUT_BACK, target, percent);
+    return Refused(target, TEXT_NOT_RESPONDING);
 }
 
 // Between the floor and 100; 100 also for anything above it.
@@ -172,25 +164,25 @@ static int SteppedPercent(int percent, int deltaPercent)
 // A put-back in the middle of a series is made, as the steps one by one would make it.
 // The put-back asked the window's thread, so the new slot starts as answered, as one taken by the
 // next step alone would.
-static TrackedWindow *PutBackAndTakeAgain(HWND target, TrackedWindow *slot)
+static TrackedWindow *PutBackAndTakeAgain(HWND target, TrackedWindow *slot, CommandResult *result)
 {
     const wchar_t *errorText = TEXT_NOT_RESPONDING;
     TrackedWindow *again = RestoreTrackedWindow(slot) ? AcquireTrackedWindow(target, &errorText) : NULL;
     if (!again) {
-        ShowOsd(target, errorText);
+        *result = Refused(target, errorText);
         return NULL;
     }
     NoteSlotAnswer(again, true);
     return again;
 }
 
-int WriteOpacitySeries(HWND target, const int *deltaPercents, int count, UINT *ghost)
+CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int count)
 {
-    *ghost = 0;
     LONG exStyle;
-    TrackedWindow *slot = TakeSlotForAlpha(target, &exStyle);
+    CommandResult result;
+    TrackedWindow *slot = TakeSlotForAlpha(target, &exStyle, &result);
     if (!slot)
-        return -1;
+        return result;
 
     // A window that is not a ghost goes back at 100, and the steps after that start from its own
     // percent again; a ghost stays one at 100.
@@ -201,9 +193,9 @@ int WriteOpacitySeries(HWND target, const int *deltaPercents, int count, UINT *g
             continue;
         if (i == count - 1)
             return PutBack(target, slot);
-        slot = PutBackAndTakeAgain(target, slot);
+        slot = PutBackAndTakeAgain(target, slot, &result);
         if (!slot)
-            return -1;
+            return result;
         exStyle = 0;
         percent = slot->opacityPercent;
     }
@@ -212,43 +204,37 @@ int WriteOpacitySeries(HWND target, const int *deltaPercents, int count, UINT *g
     bool styleWritten;
     bool written = exStyle ? WriteOpacityOver(slot, exStyle, &styleWritten) : WriteOpacity(slot, &styleWritten);
     if (PutBackIfAsked(slot))
-        return -1;
+        return Told(OUTCOME_NONE, target);
     if (!ChangeTookEffect(slot, written, styleWritten)) {
         ForgetRefusedSlot(slot);
         // One by one, each step after a refused one starts from the captured state again: the
         // last step alone decides what the window and the OSD end with.
         if (count > 1 && IsWindow(target))
-            return WriteOpacitySeries(target, deltaPercents + count - 1, 1, ghost);
-        ShowOsd(target, TEXT_CANT_CHANGE);
-        return -1;
+            return WriteOpacitySeries(target, deltaPercents + count - 1, 1);
+        return Refused(target, TEXT_CANT_CHANGE);
     }
-    *ghost = slot->ghost;
-    return slot->opacityPercent;
+    return Told(OUTCOME_OPACITY, target, slot->opacityPercent, slot->ghost);
 }
 
-void StepOpacity(HWND target, int deltaPercent)
+CommandResult StepWindowOpacity(HWND target, int deltaPercent)
 {
-    UINT ghost;
-    int percent = WriteOpacitySeries(target, &deltaPercent, 1, &ghost);
-    if (percent >= 0)
-        ShowOpacity(target, percent, ghost);
+    return WriteOpacitySeries(target, &deltaPercent, 1);
 }
 
-void ResetToSolid(HWND target)
+CommandResult ResetWindowToSolid(HWND target)
 {
     if (!IsEligibleTarget(target))
-        return;
+        return Told(OUTCOME_NONE, target);
     TrackedWindow *slot = FindTrackedWindow(target);
     TrackedWindow stamped;
     if (!slot && ReadStamp(target, &stamped))
         slot = &stamped;  // left changed by an earlier copy
     if (slot)
-        PutBackAndShow(target, slot);
-    else
-        ShowOpacity(target, 100, 0);
+        return PutBack(target, slot);
+    return Told(OUTCOME_PUT_BACK, target, 100);
 }
 
-static void TurnGhostOff(TrackedWindow *slot)
+static CommandResult TurnGhostOff(TrackedWindow *slot)
 {
     slot->ghost = 0;
     HWND target = slot->hwnd;
@@ -258,15 +244,14 @@ static void TurnGhostOff(TrackedWindow *slot)
     if (slot->opacityPercent < 100) {
         ApplyOpacity(slot);
         if (PutBackIfAsked(slot))
-            return;
+            return Told(OUTCOME_NONE, target);
     } else if (!RestoreTrackedWindow(slot)) {
-        ShowOsd(target, TEXT_NOT_RESPONDING);
-        return;
+        return Refused(target, TEXT_NOT_RESPONDING);
     }
-    ShowOsd(target, TEXT_GHOST_OFF);
+    return Told(OUTCOME_GHOST_OFF, target);
 }
 
-static void TurnGhostOn(TrackedWindow *slot)
+static CommandResult TurnGhostOn(TrackedWindow *slot)
 {
     slot->ghost = 1;
     if (slot->opacityPercent > GHOST_MAX_OPACITY_PERCENT)
@@ -274,28 +259,24 @@ static void TurnGhostOn(TrackedWindow *slot)
     StampWindow(slot);
     bool styleWritten;
     bool written = WriteOpacity(slot, &styleWritten);
-    if (PutBackIfAsked(slot))
-        return;
     HWND target = slot->hwnd;
+    if (PutBackIfAsked(slot))
+        return Told(OUTCOME_NONE, target);
     if (!ChangeTookEffect(slot, written, styleWritten)) {
         ForgetRefusedSlot(slot);
-        ShowOsd(target, TEXT_CANT_CHANGE);
-        return;
+        return Refused(target, TEXT_CANT_CHANGE);
     }
     MoveToBand(target, HWND_TOPMOST);
-    KeepOsdAbove();
-    wchar_t text[64];
-    swprintf(text, CountOf(text), TEXT_GHOST_ON, slot->opacityPercent);
-    ShowOsd(target, text);
+    return Told(OUTCOME_GHOST_ON, target, slot->opacityPercent, 1);
 }
 
-void ToggleGhostMode(HWND target)
+CommandResult ToggleWindowGhost(HWND target)
 {
-    TrackedWindow *slot = TakeTargetSlot(target);
+    CommandResult result;
+    TrackedWindow *slot = TakeTargetSlot(target, &result);
     if (!slot)
-        return;
+        return result;
     if (slot->ghost)
-        TurnGhostOff(slot);
-    else
-        TurnGhostOn(slot);
+        return TurnGhostOff(slot);
+    return TurnGhostOn(slot);
 }

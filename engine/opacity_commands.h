@@ -4,12 +4,30 @@
 
 const int STEP_PERCENT = 5;  // one notch of the wheel, one press of Page Down or Page Up
 
+extern const wchar_t TEXT_CANT_CHANGE[];
+
+enum CommandOutcome {
+    OUTCOME_NONE,       // nothing to tell: the window was not one to change, or went back at a logoff
+    OUTCOME_OPACITY,    // percent, ghost
+    OUTCOME_PUT_BACK,   // back as captured, at percent
+    OUTCOME_GHOST_ON,   // percent
+    OUTCOME_GHOST_OFF,
+    OUTCOME_REFUSED,    // refusal
+};
+
+// What a command did, for the caller that acted for the user to show.
+struct CommandResult {
+    CommandOutcome outcome;
+    HWND window;
+    int percent;
+    UINT ghost;
+    const wchar_t *refusal;
+};
+
 bool IsEligibleTarget(HWND hwnd);
 bool ApplyOpacity(TrackedWindow *slot);
-void StepOpacity(HWND target, int deltaPercent);
-// The steps in turn, as one write: the percent the OSD is to show and whether a ghost, or -1 once
-// the series showed a text of its own.
-int WriteOpacitySeries(HWND target, const int *deltaPercents, int count, UINT *ghost);
-void ShowOpacity(HWND target, int percent, UINT ghost);
-void ResetToSolid(HWND target);
-void ToggleGhostMode(HWND target);
+// The steps in turn, as one write.
+CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int count);
+CommandResult StepWindowOpacity(HWND target, int deltaPercent);
+CommandResult ResetWindowToSolid(HWND target);
+CommandResult ToggleWindowGhost(HWND target);

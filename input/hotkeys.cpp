@@ -1,6 +1,6 @@
 #include "input/input.h"
 
-#include "engine/opacity_commands.h"
+#include "feedback/command_results.h"
 #include "shared/identifiers.h"
 #include "shared/process_values.h"
 

@@ -1,7 +1,7 @@
 #include "input/input.h"
 
-#include "engine/opacity_commands.h"
 #include "engine/window_calls.h"
+#include "feedback/command_results.h"
 #include "shared/identifiers.h"
 #include "shared/process_values.h"
 
@@ -53,8 +53,7 @@ void HandleWheelRequest(HWND target, LPARAM lParam)
 {
     int steps[MAX_STEPS_PER_BATCH];
     int count = 0;
-    int percent = -1;
-    UINT ghost = 0;
+    CommandResult last = {};
     bool more;
     do {
         int first = count;
@@ -64,10 +63,14 @@ void HandleWheelRequest(HWND target, LPARAM lParam)
                 steps[count++] = STEP_PERCENT * notches;
         } while (count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam));
         // A part of a notch is swallowed by the hook all the same and shows nothing.
-        if (count > first)
-            percent = WriteOpacitySeries(target, steps + first, count - first, &ghost);
+        if (count > first) {
+            last = WriteOpacitySeries(target, steps + first, count - first);
+            // A refusal is told at once, as the batches that follow may change the window again.
+            if (last.outcome == OUTCOME_REFUSED)
+                ShowCommandResult(last);
+        }
         more = count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam);
     } while (more);
-    if (percent >= 0)
-        ShowOpacity(target, percent, ghost);
+    if (last.outcome != OUTCOME_REFUSED)
+        ShowCommandResult(last);
 }

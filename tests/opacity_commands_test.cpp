@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/opacity_commands.h"
+#include "feedback/command_results.h"
 #include "engine/tracked_windows.h"
 #include "feedback/osd.h"
 #include "shared/process_values.h"
