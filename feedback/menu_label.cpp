@@ -27,9 +27,34 @@ static bool IsHighSurrogate(wchar_t c)
     return c >= 0xD800 && c <= 0xDBFF;
 }
 
+// The marks, embeddings, overrides and isolates that change the order of what follows them.
+static bool IsDirectionControl(wchar_t c)
+{
+    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Hebrew, Arabic and the scripts between them, their presentation forms, and the first unit of the
+// right-to-left scripts beyond the first plane (U+10800-U+10FFF, U+1E800-U+1EFFF).
+static bool IsRightToLeftLetter(wchar_t c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           c == 0xD802 || c == 0xD803 || c == 0xD83A || c == 0xD83B;
+}
+
+// Where the menu font has no glyph for U+2068 and U+2069 they show as boxes: a title that cannot
+// turn the suffix around goes in as written.
+static bool NeedsIsolate(const wchar_t *title, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (IsDirectionControl(title[i]) || IsRightToLeftLetter(title[i]))
+            return true;
+    }
+    return false;
+}
+
 // The title as the menu must show it: a single '&' would underline the next letter and vanish, a
-// tab would move the rest into the shortcut column, and an override in the title would reverse
-// the suffix unless the title sits in an isolate of its own that nothing in it can close.
+// tab would move the rest into the shortcut column, and a right-to-left title or an override in it
+// would reverse the suffix unless the title sits in an isolate of its own that nothing in it can close.
 static void IsolateTitle(wchar_t (&shown)[ISOLATED_TITLE_LENGTH], const wchar_t *title)
 {
     int length = 0;
@@ -37,9 +62,11 @@ static void IsolateTitle(wchar_t (&shown)[ISOLATED_TITLE_LENGTH], const wchar_t 
         ++length;
     if (length > 0 && IsHighSurrogate(title[length - 1]))
         --length;  // its other half was cut off with the rest of the title
+    bool isolate = NeedsIsolate(title, length);
     int n = 0;
     int open = 0;
-    shown[n++] = FIRST_STRONG_ISOLATE;
+    if (isolate)
+        shown[n++] = FIRST_STRONG_ISOLATE;
     for (int i = 0; i < length; ++i) {
         wchar_t c = title[i];
         if (c == POP_DIRECTIONAL_ISOLATE && open == 0)
@@ -56,7 +83,8 @@ static void IsolateTitle(wchar_t (&shown)[ISOLATED_TITLE_LENGTH], const wchar_t 
     }
     for (; open > 0; --open)
         shown[n++] = POP_DIRECTIONAL_ISOLATE;
-    shown[n++] = POP_DIRECTIONAL_ISOLATE;
+    if (isolate)
+        shown[n++] = POP_DIRECTIONAL_ISOLATE;
     shown[n] = L'\0';
 }
 

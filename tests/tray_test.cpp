@@ -71,10 +71,10 @@ std::vector<std::wstring> Describe(const std::vector<sim::MenuItem> &items)
     return out;
 }
 
-// A per-window item's label: the title as written, in an isolate of its own.
+// A per-window item's label of a plain title (no right-to-left letter, no direction control).
 std::wstring Label(const std::wstring &title, int percent, bool ghost = false)
 {
-    return WindowItemText(Isolated(title), percent, ghost);
+    return WindowItemText(title, percent, ghost);
 }
 
 struct WindowItem {
@@ -428,22 +428,55 @@ INSTANTIATE_TEST_SUITE_P(
     Titles, MenuLabelOfATitle,
     ::testing::Values(
         TitleRow{"Empty", L"", program_text::TEXT_UNTITLED},
-        TitleRow{"FiftyNine", Repeat(L"abc&", 59), Isolated(Doubled(Repeat(L"abc&", 59)))},
-        TitleRow{"Sixty", Repeat(L"abc&", 60), Isolated(Doubled(Repeat(L"abc&", 59)))},
-        TitleRow{"Thousand", Repeat(L"%ls%d%n&&%", 1000), Isolated(Doubled(Repeat(L"%ls%d%n&&%", 59)))},
-        TitleRow{"AmpersandPercentAndFormats", L"Save & Exit 100% %ls %d %%", Isolated(L"Save && Exit 100% %ls %d %%")},
-        TitleRow{"FiftyNineAmpersands", std::wstring(70, L'&'), Isolated(std::wstring(118, L'&'))},
-        TitleRow{"ControlCharacters", L"Name\tKey\r\nnext\x01\x1B\x7F\x85\x9F end", Isolated(L"Name Key  next      end")},
-        TitleRow{"SurrogatePairsWhole", Repeat(kSmile, 58), Isolated(Repeat(kSmile, 58))},
+        TitleRow{"FiftyNine", Repeat(L"abc&", 59), Doubled(Repeat(L"abc&", 59))},
+        TitleRow{"Sixty", Repeat(L"abc&", 60), Doubled(Repeat(L"abc&", 59))},
+        TitleRow{"Thousand", Repeat(L"%ls%d%n&&%", 1000), Doubled(Repeat(L"%ls%d%n&&%", 59))},
+        TitleRow{"AmpersandPercentAndFormats", L"Save & Exit 100% %ls %d %%", L"Save && Exit 100% %ls %d %%"},
+        TitleRow{"FiftyNineAmpersands", std::wstring(70, L'&'), std::wstring(118, L'&')},
+        TitleRow{"ControlCharacters", L"Name\tKey\r\nnext\x01\x1B\x7F\x85\x9F end", L"Name Key  next      end"},
+        TitleRow{"SurrogatePairsWhole", Repeat(kSmile, 58), Repeat(kSmile, 58)},
         // The cut counts UTF-16 units, as GetWindowTextW does; a pair across the 59th unit goes whole.
-        TitleRow{"SurrogatePairAcrossTheCut", Repeat(kSmile, 60), Isolated(Repeat(kSmile, 58))},
-        TitleRow{"SurrogatePairEndingAtTheCut", L"a" + Repeat(kSmile, 60), Isolated(L"a" + Repeat(kSmile, 58))},
+        TitleRow{"SurrogatePairAcrossTheCut", Repeat(kSmile, 60), Repeat(kSmile, 58)},
+        TitleRow{"SurrogatePairEndingAtTheCut", L"a" + Repeat(kSmile, 60), L"a" + Repeat(kSmile, 58)},
         TitleRow{"RightToLeftOverride", L"\x202E" L"evil.exe", Isolated(L"\x202E" L"evil.exe")},
         TitleRow{"BalancedIsolate", L"x \x2067y\x2069 z", Isolated(L"x \x2067y\x2069 z")},
         // An isolate the title does not close is closed for it; a closer it did not open would end ours.
         TitleRow{"UnclosedIsolates", L"\x2067" L"abc\x2066" L"d", Isolated(L"\x2067" L"abc\x2066" L"d\x2069\x2069")},
         TitleRow{"StrayIsolateCloser", L"a\x2069\x202E" L"b", Isolated(L"a\x202E" L"b")}),
     RowName());
+
+// U+2068/U+2069 show as boxes where the menu font lacks them: only a title that could turn the
+// label's suffix around is isolated.
+TEST(MenuLabel, OnlyARightToLeftOrDirectionalTitleIsIsolated)
+{
+    struct Row {
+        const char *name;
+        std::wstring title, shown;
+    };
+    const Row rows[] = {
+        {"plain", L"Untitled - Notepad", L"Untitled - Notepad"},
+        {"accents and CJK", L"Caf\x00E9 \x65E5\x672C \x0416", L"Caf\x00E9 \x65E5\x672C \x0416"},
+        {"Armenian, just below Hebrew", L"\x058F", L"\x058F"},
+        {"joiner is no direction control", L"a\x200D" L"b", L"a\x200D" L"b"},
+        {"Hebrew", L"\x05E9\x05DC\x05D5\x05DD.txt", Isolated(L"\x05E9\x05DC\x05D5\x05DD.txt")},
+        {"Arabic", L"\x0645\x0631\x062D\x0628\x0627", Isolated(L"\x0645\x0631\x062D\x0628\x0627")},
+        {"Arabic Extended-A", L"x\x08FF", Isolated(L"x\x08FF")},
+        {"Hebrew presentation form", L"\xFB1D", Isolated(L"\xFB1D")},
+        {"Arabic presentation form B", L"\xFEFC", Isolated(L"\xFEFC")},
+        {"right-to-left beyond the first plane", L"\xD802\xDD00", Isolated(L"\xD802\xDD00")},
+        {"left-to-right mark", L"a\x200E", Isolated(L"a\x200E")},
+        {"right-to-left mark", L"\x200F" L"a", Isolated(L"\x200F" L"a")},
+        {"embedding", L"\x202A" L"a\x202C", Isolated(L"\x202A" L"a\x202C")},
+        {"lone isolate closer", L"a\x2069" L"b", Isolated(L"ab")},
+        {"right-to-left letter past the cut", std::wstring(59, L'a') + L"\x05D0", std::wstring(59, L'a')},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        wchar_t label[MENU_LABEL_LENGTH];
+        FormatMenuLabel(label, row.title.c_str(), 95, false);
+        EXPECT_EQ(std::wstring(label), WindowItemText(row.shown, 95));
+    }
+}
 
 // Every title unit can become two: "&&", or an isolate opener and the closer added for it.
 TEST(MenuLabel, TheLongestLabelsFitTheBufferWhole)
@@ -452,16 +485,16 @@ TEST(MenuLabel, TheLongestLabelsFitTheBufferWhole)
         std::wstring title, shown;
     };
     const Row rows[] = {
-        {std::wstring(59, L'&'), std::wstring(118, L'&')},
-        {std::wstring(59, L'\x2066'), std::wstring(59, L'\x2066') + std::wstring(59, L'\x2069')},
-        {std::wstring(30, L'&') + std::wstring(29, L'\x2067'), std::wstring(60, L'&') + std::wstring(29, L'\x2067') +
-                                                                 std::wstring(29, L'\x2069')},
+        {std::wstring(58, L'&') + L"\x05D0", Isolated(std::wstring(116, L'&') + L"\x05D0")},
+        {std::wstring(59, L'\x2066'), Isolated(std::wstring(59, L'\x2066') + std::wstring(59, L'\x2069'))},
+        {std::wstring(30, L'&') + std::wstring(29, L'\x2067'), Isolated(std::wstring(60, L'&') + std::wstring(29, L'\x2067') +
+                                                                 std::wstring(29, L'\x2069'))},
     };
     for (const Row &row : rows) {
         wchar_t label[MENU_LABEL_LENGTH];
         FormatMenuLabel(label, row.title.c_str(), 100, true);
-        std::wstring expected = Label(row.shown, 100, true);
-        EXPECT_EQ(expected.size(), 142u);
+        std::wstring expected = WindowItemText(row.shown, 100, true);
+        EXPECT_GE(expected.size(), 141u);
         EXPECT_EQ(std::wstring(label), expected);
     }
 }

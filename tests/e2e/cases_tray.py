@@ -76,7 +76,8 @@ REFERENCE_TITLE = "A plain title, wider than every fixed item"
 
 
 def label(title):
-    return formatted("TEXT_WINDOW_ITEM", f"\u2068{title}\u2069", 95, "")
+    """The item of a window at 95% whose title is plain (nothing right-to-left in it)."""
+    return formatted("TEXT_WINDOW_ITEM", title, 95, "")
 
 
 def text_width(t, text):
@@ -100,8 +101,7 @@ def width_listing(t, title, where):
 def a_title_shows_in_the_menu_as_written(t, row):
     # A menu is as wide as its widest label plus margins that every item shares, so between two
     # menus that differ only in one label wider than the fixed items, the widths differ as those
-    # labels do ('&' prefixes measured as a menu takes them). Wine draws the isolate marks wider
-    # than DrawTextW measures them; both labels have them, so that cancels too.
+    # labels do ('&' prefixes measured as a menu takes them).
     reference = width_listing(t, REFERENCE_TITLE, "at=100,100,400,300")
     width = width_listing(t, row["title"], "at=200,150,500,350")
     shown, raw = (text_width(t, label(row[key])) for key in ("shown", "title"))
@@ -109,3 +109,17 @@ def a_title_shows_in_the_menu_as_written(t, row):
     check(shown != raw, "the width tells the label as written from the raw title")
     check_equal(width - reference, shown - text_width(t, label(REFERENCE_TITLE)),
                 "the menu's width beside the reference label's")
+
+
+
+@case()
+def only_a_right_to_left_title_is_isolated(t):
+    # Wine's menu font has no glyph for U+2068/U+2069 and draws each as a box wider than DrawTextW
+    # measures it. Two titles that differ only in their last letter: the Hebrew one is isolated and
+    # the plain one is not, so the menus differ by the letters and the marks the plain one lacks.
+    plain, hebrew = REFERENCE_TITLE + " x", REFERENCE_TITLE + " \u05d0"
+    width_plain = width_listing(t, plain, "at=100,100,400,300")
+    width_hebrew = width_listing(t, hebrew, "at=200,150,500,350")
+    letters = text_width(t, label(hebrew)) - text_width(t, label(plain))
+    marks = width_hebrew - width_plain - letters
+    check(marks > 0, f"the isolated label wider by its marks than the plain one ({marks} px beyond the letters)")

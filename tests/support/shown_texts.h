@@ -13,10 +13,10 @@ template <class... Args> std::wstring Formatted(const wchar_t *format, Args... a
     return text;
 }
 
-// The title between U+2068 and U+2069, so nothing in it can turn the suffix around.
+// A right-to-left or directional title between U+2068 and U+2069, so it can't turn the suffix around.
 inline std::wstring Isolated(const std::wstring &title) { return L"\x2068" + title + L"\x2069"; }
 
-// A per-window item of the tray menu, its title as the item shows it (isolated, or "(untitled)").
+// A per-window item of the tray menu, its title as the item shows it (as written, isolated, or "(untitled)").
 inline std::wstring WindowItemText(const std::wstring &shownTitle, int percent, bool ghost = false)
 {
     return Formatted(program_text::TEXT_WINDOW_ITEM, shownTitle.c_str(), percent,
