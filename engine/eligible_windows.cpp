@@ -4,12 +4,16 @@
 
 #include "shared/text.h"
 
-// The desktop background and the taskbars: ghost mode on a taskbar would hide the tray icon
-// that turns it off.
-static const wchar_t *const REFUSED_CLASSES[] = {L"Progman", L"WorkerW", L"Shell_TrayWnd",
-                                                 L"Shell_SecondaryTrayWnd"};
+// The desktop background, the taskbars and the notification area's overflow flyouts: ghost mode
+// on one of them would hide the tray icon that turns it off.
+static const wchar_t *const REFUSED_CLASSES[] = {L"Progman",
+                                                 L"WorkerW",
+                                                 L"Shell_TrayWnd",
+                                                 L"Shell_SecondaryTrayWnd",
+                                                 L"NotifyIconOverflowWindow",
+                                                 L"TopLevelWindowForOverflowXamlIsland"};
 
-// Another program's window, and none that makes up the desktop or a taskbar.
+// Another program's window, and none that makes up the desktop, a taskbar or the tray's flyouts.
 bool IsEligibleWindow(HWND hwnd)
 {
     DWORD processId = 0;

@@ -6,23 +6,29 @@
 #include "shared/process_values.h"
 
 static const int MAX_STEPS_PER_BATCH = 64;
+// A touchpad sends the parts of one swipe tens of milliseconds apart; a turn after a longer pause
+// is a new one, and what an earlier swipe left over must not step the window on its own.
+static const DWORD REMAINDER_EXPIRY_MS = 500;
 
 // What is left of the turns below a whole notch, for the window they were aimed at.
 struct WheelRemainder {
     HWND target;
-    int delta;  // -119..119
+    int delta;   // -119..119
+    DWORD time;  // when the last turn was queued
 };
 
 static WheelRemainder s_wheelRemainder;
 
 // High-resolution wheels and touchpads send many turns below 120: they add up to notches. A turn
-// at another window or the other way starts afresh.
-static int TakeWholeNotches(HWND target, int delta)
+// at another window, the other way or after a pause starts afresh. `time` is when the hook queued
+// the turn, not when it is handled, so turns that waited in the queue keep the pauses between them.
+static int TakeWholeNotches(HWND target, int delta, DWORD time)
 {
     WheelRemainder &left = s_wheelRemainder;
-    if (left.target != target || left.delta * delta < 0)
+    if (left.target != target || left.delta * delta < 0 || time - left.time > REMAINDER_EXPIRY_MS)
         left.delta = 0;
     left.target = target;
+    left.time = time;
     left.delta += delta;
     int notches = left.delta / WHEEL_DELTA;
     left.delta -= notches * WHEEL_DELTA;
@@ -31,7 +37,7 @@ static int TakeWholeNotches(HWND target, int delta)
 
 // The request at the head of the queue, taken out when it is one for the same window: anything
 // else, a hotkey or a request for another window, ends the batch and stays where it is.
-static bool TakeNextRequestFor(HWND target, LPARAM *lParam)
+static bool TakeNextRequestFor(HWND target, LPARAM *lParam, DWORD *time)
 {
     MSG next = {};
     // Sent messages are handled inside PeekMessageW; requests among them are posted again and so
@@ -42,6 +48,7 @@ static bool TakeNextRequestFor(HWND target, LPARAM *lParam)
                 PeekMessageW(&next, g_mainWindow, WM_WHEEL_REQUEST, WM_WHEEL_REQUEST, PM_REMOVE);
     --g_callsWaiting;
     *lParam = next.lParam;
+    *time = next.time;
     return same;
 }
 
@@ -54,14 +61,15 @@ void HandleWheelRequest(HWND target, LPARAM lParam)
     int steps[MAX_STEPS_PER_BATCH];
     int count = 0;
     CommandResult last = {};
+    DWORD time = (DWORD)GetMessageTime();
     bool more;
     do {
         int first = count;
         do {
-            int notches = TakeWholeNotches(target, (short)LOWORD(lParam));
+            int notches = TakeWholeNotches(target, (short)LOWORD(lParam), time);
             if (notches != 0)
                 steps[count++] = STEP_PERCENT * notches;
-        } while (count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam));
+        } while (count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam, &time));
         // A part of a notch is swallowed by the hook all the same and shows nothing.
         if (count > first) {
             last = WriteOpacitySeries(target, steps + first, count - first);
@@ -69,7 +77,7 @@ void HandleWheelRequest(HWND target, LPARAM lParam)
             if (last.outcome == OUTCOME_REFUSED)
                 ShowCommandResult(last);
         }
-        more = count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam);
+        more = count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam, &time);
     } while (more);
     if (last.outcome != OUTCOME_REFUSED)
         ShowCommandResult(last);

@@ -82,6 +82,7 @@ bool RunModalLoop(const std::function<bool()> &open, const char *where)
             quit = true;  // the modal loop ends and hands the quit on to the outer loop
             break;
         }
+        D().messageTime = static_cast<LONG>(msg.time);
         Deliver(msg);
     }
     --D().loopDepth;

@@ -162,6 +162,7 @@ struct Desktop {
     DWORD lastError = 0;
     uint64_t now = 0;
     uint64_t clockTarget = 0;
+    LONG messageTime = 0;  // GetMessageTime: the time the last message taken was queued
     int loopDepth = 0;
 
     std::map<uintptr_t, WindowRec> windows;

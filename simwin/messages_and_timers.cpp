@@ -39,6 +39,7 @@ bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPid)
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
+    msg.time = static_cast<DWORD>(D().now);  // a posted message keeps the time it was queued
     D().posted.push_back(msg);
     return true;
 }
@@ -116,6 +117,7 @@ bool NextReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax, bool remov
             msg.message = it->message;
             msg.wParam = it->wParam;
             msg.lParam = it->lParam;
+            msg.time = it->time;
             if (remove) q.erase(it);
             return true;
         }
@@ -197,6 +199,7 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     MSG ready;
     while (!FetchReady(ready, hwnd, filterMin, filterMax)) PlayNextAction("GetMessageW");
     --D().loopDepth;
+    D().messageTime = static_cast<LONG>(ready.time);
     if (msg) *msg = ready;
     return ready.message == WM_QUIT ? FALSE : TRUE;
 }
@@ -213,8 +216,15 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
     PlaySentInside("PeekMessageW");
     MSG ready;
     if (!NextReady(ready, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0)) return FALSE;
+    D().messageTime = static_cast<LONG>(ready.time);
     if (msg) *msg = ready;
     return TRUE;
+}
+
+LONG WINAPI GetMessageTime(void)
+{
+    Log("GetMessageTime", nullptr);
+    return D().messageTime;
 }
 
 BOOL WINAPI TranslateMessage(const MSG *msg)
@@ -316,6 +326,12 @@ void AdvanceClock(UINT ms)
 }
 
 uint64_t Now() { return D().now; }
+
+void PassTime(UINT ms)
+{
+    D().now += ms;
+    D().clockTarget = std::max(D().clockTarget, D().now);
+}
 
 std::vector<TimerView> Timers()
 {

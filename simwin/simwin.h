@@ -216,6 +216,7 @@ void SetShcorePresent(bool present);  // shcore.dll with GetDpiForMonitor (absen
 void AdvanceClock(UINT ms);  // WM_TIMER for every timer as it falls due, in time order, through the
                              // program's loop (or at once through PumpMessages when no loop runs)
 uint64_t Now();
+void PassTime(UINT ms);  // the clock moves on while the program is busy: nothing is delivered meanwhile
 struct TimerView {
     HWND hwnd;
     UINT_PTR id;

@@ -302,10 +302,17 @@ TEST_P(WheelRequest, TurnsTheDeltaIntoWholeNotchesOfFivePercent)
 INSTANTIATE_TEST_SUITE_P(Rows, WheelRequest, ::testing::ValuesIn(kDeltaRows), RowName());
 
 // Turns below a notch, as high-resolution wheels and touchpads send them, over two windows.
+struct PartialTurn {
+    int window;  // 0 or 1
+    int delta;
+    UINT pauseBefore = 0;  // ms since the turn before
+    bool queued = false;   // sent while the program was busy: handled together with the turn before
+};
+
 struct PartialTurnsRow {
     const char *name;
-    std::vector<std::pair<int, int>> turns;  // window 0 or 1, delta
-    int percents[2];                         // each window's afterwards; -1: untracked
+    std::vector<PartialTurn> turns;
+    int percents[2];  // each window's afterwards; -1: untracked
     std::vector<std::wstring> texts;
 };
 
@@ -322,6 +329,15 @@ const PartialTurnsRow kPartialTurnsRows[] = {
     {"AWholeNotchCarriesItsRemainder", {{0, -200}, {0, -40}}, {90, -1}, {OpacityText(95), OpacityText(90)}},
     {"ZeroKeepsWhatIsCarried", {{0, -60}, {0, 0}, {0, -60}}, {95, -1}, {OpacityText(95)}},
     {"EachWindowStepsOnItsOwn", {{0, -120}, {1, -90}, {1, -30}, {0, -100}}, {95, 45}, {OpacityText(95), OpacityText(45)}},
+    // A swipe, keys let go, and one tick much later: what the swipe left is gone.
+    {"APauseStartsAfresh", {{0, -100}, {0, -20, 20000}}, {-1, -1}, {}},
+    {"HalfASecondStillAddsUp", {{0, -100}, {0, -20, 500}}, {95, -1}, {OpacityText(95)}},
+    {"JustOverHalfASecondStartsAfresh", {{0, -100}, {0, -20, 501}}, {-1, -1}, {}},
+    {"ThePauseCountsFromTheLastPart", {{0, -40}, {0, -40, 400}, {0, -40, 400}}, {95, -1}, {OpacityText(95)}},
+    // The time the turn was queued counts, not when the busy program came to it.
+    {"QueuedAfterAPauseStartsAfresh", {{0, -100}, {0, -20, 600, true}}, {-1, -1}, {}},
+    {"QueuedTogetherAddsUp", {{0, -100, 0}, {0, -20, 0, true}}, {95, -1}, {OpacityText(95)}},
+    {"APauseCountsAfterAWholeNotch", {{0, -200}, {0, -40, 700}, {0, -40}}, {95, -1}, {OpacityText(95)}},
 };
 
 using PartialTurns = SimTableTest<PartialTurnsRow>;
@@ -332,9 +348,23 @@ TEST_P(PartialTurns, AddUpToWholeNotchesPerWindowAndWay)
     const POINT centres[2] = {kEditorCentre, {1250, 300}};
     const HWND windows[2] = {CreateEditor(), CreateHalfSolidWindow({1000, 100, 1500, 500})};
     sim::HoldKeys({VK_CONTROL, VK_SHIFT});
-    // One turn at a time, each handled and its box painted before the next.
-    for (const auto &[window, delta] : row.turns)
-        sim::PushAction([&, window = window, delta = delta] { EXPECT_TRUE(sim::TurnWheel(centres[window], delta)); });
+    // One turn at a time, each handled and its box painted before the next, unless queued with it.
+    for (size_t i = 0; i < row.turns.size(); ++i) {
+        if (i + 1 < row.turns.size() && row.turns[i + 1].queued) {
+            sim::PushAction([&, i] {
+                for (const PartialTurn *turn : {&row.turns[i], &row.turns[i + 1]}) {
+                    sim::PassTime(turn->pauseBefore);
+                    EXPECT_TRUE(sim::TurnWheel(centres[turn->window], turn->delta));
+                }
+            });
+            ++i;
+            continue;
+        }
+        const PartialTurn &turn = row.turns[i];
+        if (turn.pauseBefore)
+            sim::PushAction(sim::act::AdvanceClock(turn.pauseBefore));
+        sim::PushAction([&] { EXPECT_TRUE(sim::TurnWheel(centres[turn.window], turn.delta)); });
+    }
     RunScenario({[&] {
                      for (int i = 0; i < 2; ++i) {
                          SCOPED_TRACE(i);

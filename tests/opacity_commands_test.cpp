@@ -79,6 +79,8 @@ TEST_F(OpacityCommands, EligibleTargets)
         {"WorkerW", WindowOfClass(L"WorkerW"), false},
         {"the taskbar", WindowOfClass(L"Shell_TrayWnd"), false},
         {"a taskbar on another monitor", WindowOfClass(L"Shell_SecondaryTrayWnd"), false},
+        {"the tray's overflow flyout", WindowOfClass(L"NotifyIconOverflowWindow"), false},
+        {"the tray's overflow flyout of Windows 11", WindowOfClass(L"TopLevelWindowForOverflowXamlIsland"), false},
         {"class name unreadable",
          [] {
              HWND hwnd = sim::CreateForeignWindow(PlainWindow());
@@ -96,6 +98,7 @@ TEST_F(OpacityCommands, EligibleTargets)
         {"shell_traywnd", WindowOfClass(L"shell_traywnd"), true},
         {"Shell_TrayWndX", WindowOfClass(L"Shell_TrayWndX"), true},
         {"Shell_Secondary", WindowOfClass(L"Shell_Secondary"), true},
+        {"NotifyIconOverflow", WindowOfClass(L"NotifyIconOverflow"), true},
         // The name is read into 64 units: longer ones are compared cut to 63, and none is the desktop.
         {"63 characters", WindowOfClass(std::wstring(63, L'c')), true},
         {"64 characters", WindowOfClass(std::wstring(64, L'c')), true},

@@ -506,6 +506,7 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd);
 UINT WINAPI RegisterWindowMessageW(LPCWSTR name);
 BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+LONG WINAPI GetMessageTime(void);
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 BOOL WINAPI TranslateMessage(const MSG *msg);

@@ -32,9 +32,12 @@ def a_window_that_cannot_change_is_left_alone_with_a_message(t, row):
 
 
 @case(rows=[{"id": "progman", "class": "Progman"}, {"id": "workerw", "class": "WorkerW"},
-            {"id": "taskbar", "class": "Shell_TrayWnd"}, {"id": "second_taskbar", "class": "Shell_SecondaryTrayWnd"}])
+            {"id": "taskbar", "class": "Shell_TrayWnd"}, {"id": "second_taskbar", "class": "Shell_SecondaryTrayWnd"},
+            {"id": "tray_overflow", "class": "NotifyIconOverflowWindow"},
+            {"id": "tray_overflow_xaml", "class": "TopLevelWindowForOverflowXamlIsland"}])
 def the_desktop_and_the_taskbars_are_never_changed(t, row):
-    # Windows of the classes that make up the desktop background and the taskbars, in another process.
+    # Windows of the classes that make up the desktop background, the taskbars and the tray's
+    # overflow flyouts, in another process.
     desktop = t.open("Desktop", "at=300,200,600,400", f"class={row['class']}")
     before, osd_before = desktop.look(), t.halvane.osd()["rect"]
     desktop.click()
