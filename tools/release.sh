@@ -77,15 +77,9 @@ fi
 
 # Text files in Windows line ends; dates and modes fixed, so the zip is the same bytes again.
 sed 's/$/\r/' "$work/src/LICENSE" >"$stage/LICENSE"
-# Literal replacement: a signer's name may hold & or \.
-VERSION=$version SIGNATURE=$signature awk '
-  function put(s, key, val,   i) {
-    while ((i = index(s, key)) > 0) s = substr(s, 1, i - 1) val substr(s, i + length(key))
-    return s
-  }
-  { line = put(put($0, "@VERSION@", ENVIRON["VERSION"]), "@SIGNATURE@", ENVIRON["SIGNATURE"])
-    gsub(/\n/, "\r\n", line); printf "%s\r\n", line }' \
-  "$work/src/tools/release/README.txt" >"$stage/README.txt"
+# The user's part of README.md, as plain text (tools/release/readme_text.py).
+VERSION=$version SIGNATURE=$signature python3 "$work/src/tools/release/readme_text.py" \
+  "$work/src/README.md" "$work/src/tools/release/README.txt" >"$stage/README.txt"
 epoch=$(git log -1 --format=%ct "$commit")
 chmod 644 "$stage"/*
 touch -d "@$epoch" "$stage"/*

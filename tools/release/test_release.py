@@ -115,6 +115,15 @@ class ReleaseTest(unittest.TestCase):
         self.assertIn("Halvane %s\r\n" % self.version, readme)
         self.assertEqual(readme.count("\n"), readme.count("\r\n"))
         self.assertIn("not signed", readme)
+        # The user's part of README.md, every heading of it, folded to 78 columns but for commands.
+        markdown = run(["git", "show", "HEAD:README.md"]).stdout
+        parts = re.findall(r"<!-- README\.txt begins -->(.*?)<!-- README\.txt ends -->", markdown, re.S)
+        headings = re.findall(r"^#+ (.+)$", "".join(parts), re.M)
+        self.assertIn("Uninstall", headings)
+        for heading in headings:
+            self.assertIn("\r\n%s\r\n" % heading, readme)
+        self.assertIn("\r\n    reg delete HKCU\\Software\\Halvane /f\r\n", readme)
+        self.assertEqual([line for line in readme.splitlines() if len(line) > 78 and not line.startswith("    ")], [])
         self.assertEqual(self.zip_path("elsewhere").read_bytes(), self.zip_path().read_bytes())
 
     def test_checksums_verify(self):
