@@ -3,7 +3,6 @@
 
 #include "engine/tracked_windows.h"
 #include "engine/window_calls.h"
-#include "engine/window_stamps.h"
 #include "feedback/osd.h"
 #include "feedback/tray.h"
 #include "input/input.h"

@@ -13,9 +13,12 @@ static const wchar_t *const REFUSED_CLASSES[] = {L"Progman",
                                                  L"NotifyIconOverflowWindow",
                                                  L"TopLevelWindowForOverflowXamlIsland"};
 
-// Another program's window, and none that makes up the desktop, a taskbar or the tray's flyouts.
+// Another program's top-level window, and none that makes up the desktop, a taskbar or the tray's
+// flyouts. The desktop window itself has no root.
 bool IsEligibleWindow(HWND hwnd)
 {
+    if (GetAncestor(hwnd, GA_ROOT) != hwnd)
+        return false;
     DWORD processId = 0;
     GetWindowThreadProcessId(hwnd, &processId);
     if (processId == GetCurrentProcessId())

@@ -227,7 +227,7 @@ CommandResult ResetWindowToSolid(HWND target)
         return Told(OUTCOME_NONE, target);
     TrackedWindow *slot = FindTrackedWindow(target);
     TrackedWindow stamped;
-    if (!slot && ReadStamp(target, &stamped))
+    if (!slot && ReadTrustedStamp(target, &stamped))
         slot = &stamped;  // left changed by an earlier copy
     if (slot)
         return PutBack(target, slot);
@@ -256,7 +256,6 @@ static CommandResult TurnGhostOn(TrackedWindow *slot)
     slot->ghost = 1;
     if (slot->opacityPercent > GHOST_MAX_OPACITY_PERCENT)
         slot->opacityPercent = GHOST_MAX_OPACITY_PERCENT;
-    StampWindow(slot);
     bool styleWritten;
     bool written = WriteOpacity(slot, &styleWritten);
     HWND target = slot->hwnd;
@@ -266,6 +265,8 @@ static CommandResult TurnGhostOn(TrackedWindow *slot)
         ForgetRefusedSlot(slot);
         return Refused(target, TEXT_CANT_CHANGE);
     }
+    // Once click-through, and before the move: the stamp of a ghost is believed only on such a window.
+    StampWindow(slot);
     MoveToBand(target, HWND_TOPMOST);
     return Told(OUTCOME_GHOST_ON, target, slot->opacityPercent, 1);
 }

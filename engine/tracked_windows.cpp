@@ -6,6 +6,7 @@
 #include "engine/window_stamps.h"
 
 TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];
+bool g_stampedWindowsLeft;
 
 static const wchar_t TEXT_DRAWS_OWN_TRANSPARENCY[] = L"This window draws its own transparency";
 static const wchar_t TEXT_TOO_MANY_WINDOWS[] = L"Too many windows";
@@ -67,7 +68,7 @@ TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText)
     if (slot)
         return slot;
     TrackedWindow stamped;
-    if (ReadStamp(hwnd, &stamped))
+    if (ReadTrustedStamp(hwnd, &stamped))
         return AdoptStampedWindow(&stamped, errorText);
 
     LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
@@ -142,6 +143,60 @@ bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout)
 bool RestoreTrackedWindow(TrackedWindow *slot)
 {
     return RestoreTrackedWindowWithin(slot, AnswerTimeout());
+}
+
+struct StampedWalk {
+    bool putBack;  // false: only count
+    int toAsk;     // stamped windows not reached yet
+};
+
+// Only this copy runs (it holds the single-instance mutex), so a stamp on a window it does not
+// track was left by a copy that ended without putting the window back, or written by another
+// program. Each is asked with an equal share of the time left among those still to be asked, as
+// at an exit.
+static BOOL CALLBACK VisitIfStamped(HWND hwnd, LPARAM param)
+{
+    StampedWalk *walk = (StampedWalk *)param;
+    TrackedWindow record;
+    if (FindTrackedWindow(hwnd) || !ReadTrustedStamp(hwnd, &record))
+        return TRUE;
+    if (!walk->putBack) {
+        ++walk->toAsk;
+        return TRUE;
+    }
+    UINT timeout = AnswerTimeout(walk->toAsk);
+    if (walk->toAsk > 1)
+        --walk->toAsk;
+    RestoreTrackedWindowWithin(&record, timeout);
+    if (record.inUse)
+        g_stampedWindowsLeft = true;
+    return TRUE;
+}
+
+// Stamps on children are looked at too, so that none written there by another program stays.
+static BOOL CALLBACK VisitStampedTree(HWND hwnd, LPARAM param)
+{
+    VisitIfStamped(hwnd, param);
+    EnumChildWindows(hwnd, VisitIfStamped, param);
+    return TRUE;
+}
+
+// Reads only: nothing here waits on another program.
+int CountStampedWindows()
+{
+    StampedWalk walk = {false, 0};
+    EnumWindows(VisitStampedTree, (LPARAM)&walk);
+    return walk.toAsk;
+}
+
+void PutBackStampedWindows()
+{
+    g_stampedWindowsLeft = false;
+    bool setDeadline = BeginRestoreDeadline();
+    StampedWalk walk = {true, CountStampedWindows()};
+    EnumWindows(VisitStampedTree, (LPARAM)&walk);
+    if (setDeadline)
+        EndRestoreDeadline();
 }
 
 // Slots from `first` on still to be asked in this round, and `more` windows asked after them.

@@ -25,6 +25,7 @@ struct TrackedWindow {
 };
 
 extern TrackedWindow g_trackedWindows[MAX_TRACKED_WINDOWS];  // slots taken and freed by engine/tracked_windows.cpp
+extern bool g_stampedWindowsLeft;  // a stamped window of an earlier copy did not answer yet; engine/tracked_windows.cpp
 
 int PercentFromAlpha(BYTE alpha);
 BYTE AlphaFromPercent(int percent);
@@ -35,3 +36,5 @@ bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout);
 bool RestoreTrackedWindow(TrackedWindow *slot);
 void RestoreAllWindows();
 void SweepDeadWindows();
+int CountStampedWindows();
+void PutBackStampedWindows();

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "engine/window_calls.h"
+#include "engine/eligible_windows.h"
 
 // Two values of at most 32 bits each: a property holds a HANDLE, and nothing here needs more.
 static const wchar_t STAMP_STATE[] = L"Halvane.SavedState";
@@ -19,8 +19,6 @@ static const int STATE_ALPHA_SHIFT = 8;
 static const UINT_PTR COLOR_KEY_PRESENT = 0x1000000;
 
 static const LONG STAMPED_BITS = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
-
-bool g_stampedWindowsLeft;
 
 void StampWindow(const TrackedWindow *slot)
 {
@@ -44,14 +42,32 @@ void RemoveStamp(HWND hwnd)
     RemovePropW(hwnd, STAMP_COLOR_KEY);
 }
 
+// Bits of either value that no stamp of this program carries.
+static const UINT_PTR STATE_BITS = STATE_PRESENT | (0xFF << STATE_ALPHA_SHIFT) |
+                                   ((LWA_COLORKEY | LWA_ALPHA) << STATE_FLAGS_SHIFT) | STATE_LAYERED |
+                                   STATE_CLICK_THROUGH | STATE_TOPMOST | STATE_GHOST;
+static const UINT_PTR COLOR_KEY_BITS = COLOR_KEY_PRESENT | 0xFFFFFF;
+
+// Both values as this program writes them: a window that was not layered was captured with alpha
+// 255 and neither flags nor colour key, and an alpha without LWA_ALPHA is stored as 255.
+static bool HasStampShape(UINT_PTR state, UINT_PTR colorKey)
+{
+    if (!(state & STATE_PRESENT) || (state & ~STATE_BITS) || !(colorKey & COLOR_KEY_PRESENT) ||
+        (colorKey & ~COLOR_KEY_BITS))
+        return false;
+    UINT_PTR alpha = (state >> STATE_ALPHA_SHIFT) & 0xFF;
+    UINT_PTR flags = (state >> STATE_FLAGS_SHIFT) & (LWA_COLORKEY | LWA_ALPHA);
+    if (!(state & STATE_LAYERED))
+        return alpha == 255 && flags == 0 && (colorKey & 0xFFFFFF) == 0;
+    return (flags & LWA_ALPHA) || alpha == 255;
+}
+
 // A record as the slot was when the stamp was written; the style bits the stamp does not hold are
 // the window's own now.
-bool ReadStamp(HWND hwnd, TrackedWindow *record)
+static bool DecodeStamp(HWND hwnd, UINT_PTR state, UINT_PTR colorKey, TrackedWindow *record)
 {
-    UINT_PTR state = (UINT_PTR)GetPropW(hwnd, STAMP_STATE);
-    if (!(state & STATE_PRESENT))
+    if (!HasStampShape(state, colorKey))
         return false;
-    UINT_PTR colorKey = (UINT_PTR)GetPropW(hwnd, STAMP_COLOR_KEY);
     memset(record, 0, sizeof(*record));
     record->inUse = 1;
     record->hwnd = hwnd;
@@ -64,59 +80,39 @@ bool ReadStamp(HWND hwnd, TrackedWindow *record)
     record->savedAlpha = (BYTE)(state >> STATE_ALPHA_SHIFT);
     record->savedLayeredFlags = (DWORD)((state >> STATE_FLAGS_SHIFT) & (LWA_COLORKEY | LWA_ALPHA));
     record->savedColorKey = (COLORREF)(colorKey & 0xFFFFFF);
-    record->opacityPercent = PercentFromAlpha(record->savedAlpha);
     return true;
 }
 
-struct StampedWalk {
-    bool putBack;  // false: only count
-    int toAsk;     // stamped windows not reached yet
-};
-
-// Only this copy runs (it holds the single-instance mutex), so a stamp on a window it does not
-// track was left by a copy that ended without putting the window back. Each is asked with an
-// equal share of the time left among those still to be asked, as at an exit.
-static BOOL CALLBACK VisitIfStamped(HWND hwnd, LPARAM param)
+// False when there is none, or none of this program's shape.
+bool ReadStamp(HWND hwnd, TrackedWindow *record)
 {
-    StampedWalk *walk = (StampedWalk *)param;
-    TrackedWindow record;
-    if (FindTrackedWindow(hwnd) || !ReadStamp(hwnd, &record))
-        return TRUE;
-    if (!walk->putBack) {
-        ++walk->toAsk;
-        return TRUE;
-    }
-    UINT timeout = AnswerTimeout(walk->toAsk);
-    if (walk->toAsk > 1)
-        --walk->toAsk;
-    RestoreTrackedWindowWithin(&record, timeout);
-    if (record.inUse)
-        g_stampedWindowsLeft = true;
-    return TRUE;
+    return DecodeStamp(hwnd, (UINT_PTR)GetPropW(hwnd, STAMP_STATE), (UINT_PTR)GetPropW(hwnd, STAMP_COLOR_KEY), record);
 }
 
-// A request from another program may name a child window, so children are looked at too.
-static BOOL CALLBACK VisitStampedTree(HWND hwnd, LPARAM param)
+// Every window this program changed is layered, a ghost is made click-through before its stamp says
+// it is one, and a put-back only takes away what the program added: a stamp that says the window was
+// click-through or topmost before, on one that is not now, was never this program's.
+static bool WindowFitsStamp(HWND hwnd, const TrackedWindow *record)
 {
-    VisitIfStamped(hwnd, param);
-    EnumChildWindows(hwnd, VisitIfStamped, param);
-    return TRUE;
+    if (!IsWindow(hwnd) || !IsEligibleWindow(hwnd))
+        return false;
+    LONG now = GetWindowLongW(hwnd, GWL_EXSTYLE);
+    LONG needed = WS_EX_LAYERED | (record->savedExStyle & (WS_EX_TRANSPARENT | WS_EX_TOPMOST)) |
+                  (record->ghost ? WS_EX_TRANSPARENT : 0);
+    return (now & needed) == needed;
 }
 
-// Reads only: nothing here waits on another program.
-int CountStampedWindows()
+// Any program can write these properties on any window. A stamp is acted on only where the window
+// is in a state this program could have left from it; any other is removed, once, and the window
+// is left exactly as it is. Reads only: nothing here waits on another program.
+bool ReadTrustedStamp(HWND hwnd, TrackedWindow *record)
 {
-    StampedWalk walk = {false, 0};
-    EnumWindows(VisitStampedTree, (LPARAM)&walk);
-    return walk.toAsk;
-}
-
-void PutBackStampedWindows()
-{
-    g_stampedWindowsLeft = false;
-    bool setDeadline = BeginRestoreDeadline();
-    StampedWalk walk = {true, CountStampedWindows()};
-    EnumWindows(VisitStampedTree, (LPARAM)&walk);
-    if (setDeadline)
-        EndRestoreDeadline();
+    UINT_PTR state = (UINT_PTR)GetPropW(hwnd, STAMP_STATE);
+    UINT_PTR colorKey = (UINT_PTR)GetPropW(hwnd, STAMP_COLOR_KEY);
+    if (!state && !colorKey)
+        return false;
+    if (DecodeStamp(hwnd, state, colorKey, record) && WindowFitsStamp(hwnd, record))
+        return true;
+    RemoveStamp(hwnd);
+    return false;
 }

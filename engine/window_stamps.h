@@ -3,10 +3,7 @@
 #pragma once
 #include "engine/tracked_windows.h"
 
-extern bool g_stampedWindowsLeft;  // a stamped window of an earlier copy did not answer yet; engine/window_stamps.cpp
-
 void StampWindow(const TrackedWindow *slot);
 void RemoveStamp(HWND hwnd);
 bool ReadStamp(HWND hwnd, TrackedWindow *record);
-int CountStampedWindows();
-void PutBackStampedWindows();
+bool ReadTrustedStamp(HWND hwnd, TrackedWindow *record);

@@ -87,6 +87,7 @@ void SetTitleAsOwner(HWND hwnd, const std::wstring &title);
 // SWP_ASYNCWINDOWPOS requests it was sent.
 void SetAnswerDelay(HWND hwnd, int ms);
 std::map<std::wstring, HANDLE> PropsOf(HWND hwnd);  // its SetPropW entries, also those of a dead copy
+void SetPropFromOtherProcess(HWND hwnd, const std::wstring &name, uintptr_t value);  // SetPropW by another program
 
 // ---- Calls that wait on another program's thread ------------------------------------------------
 // SendMessageW and SendMessageTimeoutW to another program's window, SetWindowLongW with GWL_STYLE or

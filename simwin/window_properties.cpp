@@ -82,4 +82,9 @@ std::map<std::wstring, HANDLE> PropsOf(HWND hwnd)
     return w ? w->props : std::map<std::wstring, HANDLE>{};
 }
 
+void SetPropFromOtherProcess(HWND hwnd, const std::wstring &name, uintptr_t value)
+{
+    if (WindowRec *w = Find(hwnd)) w->props[name] = reinterpret_cast<HANDLE>(value);
+}
+
 }  // namespace sim

@@ -167,6 +167,119 @@ const HungAtStartRow kHungAtStartRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, StartWithHungStampedWindows, ::testing::ValuesIn(kHungAtStartRows), RowName());
 
+// What another program writes under the program's two property names; 0: that one is not written.
+struct Forgery {
+    uintptr_t state;
+    uintptr_t colorKey;
+};
+const uintptr_t kKeyPresent = 0x1000000;
+const uintptr_t kAllBits = ~uintptr_t(0);
+
+struct ForgedRow {
+    const char *name;
+    sim::WindowSpec shape;
+    Forgery forged;
+    const wchar_t *className = L"ForeignWindow";
+    bool child = false;  // a control of a plain window
+};
+
+enum class Forged { BeforeStart, ThenFirstStep, ThenReset };
+
+// A stamp the program could not have left on the window as it is: whenever it is found, at the
+// next start, at a first touch or at Ctrl+Alt+Home, it is removed and the window left as it is;
+// the window is captured as it is now, and every way back leads there.
+class ForgedStamp : public SimTableTest<ForgedRow> {};
+
+TEST_P(ForgedStamp, IsRemovedAndTheWindowLeftAsItIs)
+{
+    const ForgedRow &row = GetParam();
+    bool refused = row.child || std::wstring(row.className) != L"ForeignWindow";
+    for (Forged when : {Forged::BeforeStart, Forged::ThenFirstStep, Forged::ThenReset}) {
+        if (refused && when != Forged::BeforeStart)
+            continue;  // no command reaches it
+        SCOPED_TRACE(when == Forged::BeforeStart ? "before the start" : when == Forged::ThenFirstStep
+                                                                            ? "while it runs, then a step"
+                                                                            : "while it runs, then a reset");
+        sim::ResetDesktop();
+        sim::WindowSpec shape = row.shape;
+        shape.className = row.className;
+        HWND parent = row.child ? sim::CreateForeignWindow(Shape(0)) : nullptr;
+        shape.parent = parent;
+        HWND hwnd = sim::CreateForeignWindow(shape);
+        std::string created = LookOf(hwnd);
+        auto forge = [&] {
+            if (row.forged.state)
+                sim::SetPropFromOtherProcess(hwnd, L"Halvane.SavedState", row.forged.state);
+            if (row.forged.colorKey)
+                sim::SetPropFromOtherProcess(hwnd, L"Halvane.SavedColorKey", row.forged.colorKey);
+        };
+        auto leftAsItIs = [&](const char *what) {
+            EXPECT_EQ(LookOf(hwnd), created) << what;
+            EXPECT_TRUE(sim::PropsOf(hwnd).empty()) << what;
+        };
+        if (when == Forged::BeforeStart)
+            forge();
+        std::vector<std::function<void()>> actions;
+        if (when == Forged::BeforeStart)
+            actions.push_back([&] { leftAsItIs("at the start"); });
+        else
+            actions.push_back(forge);
+        if (when == Forged::ThenReset) {
+            actions.push_back(HotkeyOn(hwnd, VK_HOME));
+            actions.push_back([&] {
+                leftAsItIs("after Ctrl+Alt+Home");
+                EXPECT_EQ(LastOsdText(), OpacityText(100));
+            });
+        }
+        if (!refused) {
+            actions.push_back(HotkeyOn(hwnd, VK_NEXT));
+            actions.push_back([&] {
+                const TrackedWindow *slot = FindTrackedWindow(hwnd);
+                ASSERT_NE(slot, nullptr);
+                EXPECT_EQ(slot->savedExStyle, row.shape.exStyle) << "captured as it is";
+                BYTE alpha = (row.shape.exStyle & WS_EX_LAYERED) && (row.shape.layeredFlags & LWA_ALPHA)
+                                 ? row.shape.alpha : 255;
+                EXPECT_EQ(slot->savedAlpha, alpha);
+            });
+            for (UINT vk : {VK_END, VK_END})
+                actions.push_back(HotkeyOn(hwnd, vk));
+            actions.push_back([&] {
+                EXPECT_EQ(sim::Inspect(hwnd).topmost, (row.shape.exStyle & WS_EX_TOPMOST) != 0) << "after ghost off";
+            });
+            actions.push_back(HotkeyOn(hwnd, VK_END));
+            actions.push_back(HotkeyOn(hwnd, VK_HOME));
+            actions.push_back([&] { leftAsItIs("after ghost mode and Ctrl+Alt+Home"); });
+            actions.push_back(HotkeyOn(hwnd, VK_END));
+        } else {
+            actions.push_back(sim::act::PostFromOtherProcess(MainWindow(), WM_WHEEL_REQUEST, (WPARAM)hwnd, -120));
+            actions.push_back([&] { EXPECT_EQ(LookOf(hwnd), created) << "a request that names it"; });
+        }
+        actions.push_back(ExitProgram());
+        EXPECT_EQ(RunCopy(actions).exitCode, 0);
+        leftAsItIs("after the exit");
+    }
+}
+
+const ForgedRow kForgedRows[] = {
+    // Layered at alpha 0 and click-through: invisible, and clicks fall through it.
+    {"layered_click_through_alpha_0_on_a_plain_window", Shape(0), {0x10023, 0}},
+    {"the_same_with_a_colour_key_value", Shape(0), {0x10023, kKeyPresent}},
+    {"every_bit_set", Shape(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST, 200), {kAllBits, kAllBits}},
+    {"ghost_bit_alone_on_a_topmost_window_at_200", Shape(WS_EX_LAYERED | WS_EX_TOPMOST, 200), {0x10008, 0}},
+    {"ghost_not_layered_before_on_a_window_that_is_not_click_through", Shape(WS_EX_LAYERED | WS_EX_TOPMOST, 200),
+     {0x1FF08, kKeyPresent}},
+    {"state_alone_on_a_colour_keyed_window", Shape(WS_EX_LAYERED, 255, LWA_COLORKEY, RGB(255, 0, 255)), {0x1FF11, 0}},
+    {"colour_key_alone", Shape(WS_EX_LAYERED, 200), {0, kKeyPresent | 0xFF00FF}},
+    {"alpha_of_a_window_that_was_not_layered", Shape(WS_EX_LAYERED, 200), {0x10000, kKeyPresent}},
+    {"colour_key_of_a_window_that_was_not_layered", Shape(WS_EX_LAYERED, 200), {0x1FF00, kKeyPresent | 0xFF}},
+    {"was_topmost_on_a_window_that_never_was", Shape(WS_EX_LAYERED, 200), {0x1FF04, kKeyPresent}},
+    {"was_click_through_on_a_window_that_is_not", Shape(WS_EX_LAYERED, 200), {0x1C823, kKeyPresent}},
+    {"on_a_child_control", Shape(WS_EX_LAYERED, 128), {0x1FF00, kKeyPresent}, L"ForeignWindow", true},
+    {"on_the_taskbar", Shape(WS_EX_LAYERED, 200), {0x1FF00, kKeyPresent}, L"Shell_TrayWnd"},
+    {"on_the_desktop_background", Shape(WS_EX_LAYERED, 200), {0x1FF00, kKeyPresent}, L"Progman"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ForgedStamp, ::testing::ValuesIn(kForgedRows), RowName());
+
 using Stamps = SimTest;
 
 TEST_F(Stamps, CrashPutsWindowsBackThroughTheExceptionFilter)
@@ -184,6 +297,40 @@ TEST_F(Stamps, CrashPutsWindowsBackThroughTheExceptionFilter)
     EXPECT_EQ(LookOf(ghost), created[1]);
     EXPECT_TRUE(sim::PropsOf(seeThrough).empty());
     EXPECT_TRUE(sim::PropsOf(ghost).empty());
+}
+
+// A stamp of a killed copy on a window that does not answer keeps the sweeps looking at stamps; one
+// written meanwhile by another program is removed at the first of them, and never looked at again.
+TEST_F(Stamps, ForgedStampSeenAtASweepIsRemovedOnce)
+{
+    HWND hung = sim::CreateForeignWindow(Shape(0));
+    EXPECT_TRUE(RunCopy({HotkeyOn(hung, VK_NEXT), [] { sim::KillProgram(); }}).killed);
+    sim::SetAnswerDelay(hung, sim::kNeverAnswers);
+    HWND forged = sim::CreateForeignWindow(Shape(WS_EX_LAYERED, 200));
+    std::string created = LookOf(forged);
+    auto removals = [&] {
+        int n = 0;
+        for (const sim::Call &call : sim::CallLog())
+            n += call.name == "RemovePropW" && call.hwnd == forged;
+        return n;
+    };
+    EXPECT_EQ(RunCopy({[&] {
+                           sim::SetPropFromOtherProcess(forged, L"Halvane.SavedState", 0x1FF04);  // was topmost
+                           sim::SetPropFromOtherProcess(forged, L"Halvane.SavedColorKey", kKeyPresent);
+                       },
+                       sim::act::AdvanceClock(SWEEP_INTERVAL_MS),
+                       [&] {
+                           EXPECT_EQ(LookOf(forged), created);
+                           EXPECT_TRUE(sim::PropsOf(forged).empty());
+                           EXPECT_FALSE(sim::PropsOf(hung).empty()) << "the sweeps go on looking at stamps";
+                       },
+                       sim::act::AdvanceClock(SWEEP_INTERVAL_MS), sim::act::AdvanceClock(SWEEP_INTERVAL_MS),
+                       [&] { EXPECT_EQ(removals(), 2) << "one for each value, at the first sweep alone"; },
+                       ExitProgram()})
+                  .exitCode,
+              0);
+    EXPECT_EQ(LookOf(forged), created);
+    sim::SetAnswerDelay(hung, 0);
 }
 
 // Hung at the exit, so it keeps its stamp; hung still at the next start, then answering: the
