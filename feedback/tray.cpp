@@ -15,6 +15,9 @@ static const wchar_t TEXT_WELCOME[] = L"Hold Ctrl+Shift and scroll over any wind
                                       L"see-through. Right-click this icon for more.";
 static const wchar_t TEXT_HOTKEYS_TAKEN[] = L"Some Ctrl+Alt shortcuts are taken by another program. "
                                             L"Ctrl+Shift+scroll still works.";
+static const wchar_t TEXT_PATH_TOO_LONG[] = L"Halvane can't start with Windows: the path to Halvane.exe is "
+                                            L"longer than 259 characters. Move it to a shorter folder and "
+                                            L"choose Start with Windows again.";
 static const wchar_t TEXT_MENU_MORE_WINDOWS[] = L"More windows";
 static const wchar_t TEXT_MENU_RESET_ALL[] = L"Reset all windows";
 static const wchar_t TEXT_MENU_AUTOSTART[] = L"Start with Windows";
@@ -205,7 +208,8 @@ void HandleMenuCommand(UINT id)
         RestoreAllWindows();
         break;
     case IDM_AUTOSTART:
-        SetAutostart(!IsAutostartEnabled());
+        if (!SetAutostart(!IsAutostartEnabled()))
+            ShowBalloon(TEXT_PRODUCT_NAME, TEXT_PATH_TOO_LONG);
         break;
     case IDM_HOW_TO_USE:
         MessageBoxW(NULL, TEXT_HELP, TEXT_HELP_CAPTION, MB_OK | MB_ICONINFORMATION);

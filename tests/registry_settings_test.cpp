@@ -19,12 +19,24 @@ const wchar_t *const kFlag = kFirstRunFlag;
 const std::wstring kOpenRun = RegOpenText(sim::kRunKey, KEY_WRITE);
 const std::wstring kSetEntry = RegSetText(sim::kRunKey, kEntry, REG_SZ, StringBytes(kQuotedPath.size()));
 const std::wstring kDeleteEntry = RegDeleteText(sim::kRunKey, kEntry);
+const std::wstring kOpenApproved = RegOpenText(kApprovedKey, KEY_WRITE);
+const std::wstring kDeleteApproved = RegDeleteText(kApprovedKey, kEntry);
 const std::wstring kCreateSettings = RegCreateText(kSettingsKey, REG_OPTION_NON_VOLATILE, KEY_WRITE);
 const std::wstring kSetFlag = RegSetText(kSettingsKey, kFlag, REG_DWORD, 4);
 
 void ToggleAutostart() { SetAutostart(!IsAutostartEnabled()); }
 
 std::optional<sim::RegValue> Entry() { return sim::GetRegValue(sim::kRunKey, kEntry); }
+std::optional<sim::RegValue> Approved() { return sim::GetRegValue(kApprovedKey, kEntry); }
+
+// The Run entry names this program, and Windows' value for it is `approved`.
+std::function<void()> EntryApprovedAs(sim::RegValue approved)
+{
+    return [=] {
+        sim::SetRegString(sim::kRunKey, kEntry, kQuotedPath);
+        sim::SetRegValue(kApprovedKey, kEntry, approved);
+    };
+}
 std::optional<sim::RegValue> Flag() { return sim::GetRegValue(kSettingsKey, kFlag); }
 
 class RegistrySettingsTest : public SimTest {
@@ -190,6 +202,19 @@ TEST_F(RegistrySettingsTest, AutostartCountsAsPresentWhenAStringOfAtMost520Units
              sim::FailCall("RegGetValueW");
          },
          false},
+        // Task Manager's Startup tab and Settings' Startup apps turn the entry off beside it.
+        {"turned on by Windows (0x02)", EntryApprovedAs(ApprovedValue(0x02)), true},
+        {"turned on by Windows (0x06)", EntryApprovedAs(ApprovedValue(0x06)), true},
+        {"turned off by Windows (0x03)", EntryApprovedAs(ApprovedValue(0x03)), false},
+        {"turned off, another first byte (0x01)", EntryApprovedAs(ApprovedValue(0x01)), false},
+        {"turned off, first byte 0x00", EntryApprovedAs(ApprovedValue(0x00)), false},
+        {"Windows' value of four bytes, 0x03", EntryApprovedAs(ApprovedValue(0x03, 4)), false},
+        {"Windows' value too long to read", EntryApprovedAs(ApprovedValue(0x02, 4000)), false},
+        {"Windows' value of three bytes", EntryApprovedAs(ApprovedValue(0x03, 3)), true},
+        {"Windows' value empty", EntryApprovedAs(ApprovedValue(0x03, 0)), true},
+        {"Windows' value a REG_DWORD", EntryApprovedAs(StoredDword(3)), true},
+        {"Windows' value turned on, no Run entry", [] { sim::SetRegValue(kApprovedKey, kEntry, ApprovedValue(0x02)); },
+         false},
     };
     for (const PresenceCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +248,8 @@ struct SetCase {
     std::optional<sim::RegValue> entryAfter;
     bool runKeyAfter;
     std::vector<std::wstring> changes;
+    std::optional<sim::RegValue> approvedAfter = std::nullopt;  // Windows' value
+    bool accepted = true;  // what SetAutostart answers: false when the path is too long for the entry
 };
 
 TEST_F(RegistrySettingsTest, SetAutostartOpensTheRunKeyAndWritesOrDeletesOnlyTheEntry)
@@ -237,8 +264,17 @@ TEST_F(RegistrySettingsTest, SetAutostartOpensTheRunKeyAndWritesOrDeletesOnlyThe
          {kOpenRun, kSetEntry}},
         {"enable over a REG_DWORD entry", [] { sim::SetRegDword(sim::kRunKey, kEntry, 1); }, true, written, true,
          {kOpenRun, kSetEntry}},
-        {"disable, entry present", entryOf(kQuotedPath), false, std::nullopt, true, {kOpenRun, kDeleteEntry}},
-        {"disable, no entry", nullptr, false, std::nullopt, true, {kOpenRun, kDeleteEntry}},
+        {"disable, entry present", entryOf(kQuotedPath), false, std::nullopt, true,
+         {kOpenRun, kDeleteEntry, kOpenApproved}},
+        {"disable, no entry", nullptr, false, std::nullopt, true, {kOpenRun, kDeleteEntry, kOpenApproved}},
+        {"enable over an entry Windows turned off", EntryApprovedAs(ApprovedValue(0x03)), true, written, true,
+         {kOpenRun, kSetEntry, kOpenApproved, kDeleteApproved}},
+        {"enable beside Windows' value turned on", EntryApprovedAs(ApprovedValue(0x02)), true, written, true,
+         {kOpenRun, kSetEntry}, ApprovedValue(0x02)},
+        {"disable, Windows turned it off", EntryApprovedAs(ApprovedValue(0x03)), false, std::nullopt, true,
+         {kOpenRun, kDeleteEntry, kOpenApproved, kDeleteApproved}},
+        {"disable, Windows' value turned on", EntryApprovedAs(ApprovedValue(0x06)), false, std::nullopt, true,
+         {kOpenRun, kDeleteEntry, kOpenApproved, kDeleteApproved}},
         {"enable, Run key missing", noRunKey, true, std::nullopt, false, {kOpenRun}},
         {"disable, Run key missing", noRunKey, false, std::nullopt, false, {kOpenRun}},
         {"enable, opening refused", [] { sim::FailCall("RegOpenKeyExW"); }, true, std::nullopt, true, {kOpenRun}},
@@ -256,27 +292,34 @@ TEST_F(RegistrySettingsTest, SetAutostartOpensTheRunKeyAndWritesOrDeletesOnlyThe
          true, StoredString(kOtherPath), true, {kOpenRun, kSetEntry}},
         // A path that MAX_PATH cuts would name a file that does not exist: the entry is left alone.
         {"enable, path of 260 units", [] { sim::SetModulePath(L"C:\\" + std::wstring(245, L'd') + L"\\Halvane.exe"); },
-         true, std::nullopt, true, {kOpenRun}},
+         true, std::nullopt, true, {kOpenRun}, std::nullopt, false},
         {"enable over another path, path of 400 units",
          [] {
              sim::SetRegString(sim::kRunKey, kEntry, kOtherPath);
              sim::SetModulePath(L"C:\\" + std::wstring(385, L'd') + L"\\Halvane.exe");
          },
-         true, StoredString(kOtherPath), true, {kOpenRun}},
+         true, StoredString(kOtherPath), true, {kOpenRun}, std::nullopt, false},
+        {"enable over an entry Windows turned off, path of 400 units",
+         [] {
+             EntryApprovedAs(ApprovedValue(0x03))();
+             sim::SetModulePath(L"C:\\" + std::wstring(385, L'd') + L"\\Halvane.exe");
+         },
+         true, written, true, {kOpenRun}, ApprovedValue(0x03), false},
         {"disable, delete refused",
          [] {
              sim::SetRegString(sim::kRunKey, kEntry, kQuotedPath);
              sim::FailCall("RegDeleteValueW");
          },
-         false, written, true, {kOpenRun, kDeleteEntry}},
+         false, written, true, {kOpenRun, kDeleteEntry, kOpenApproved}},
     };
     for (const SetCase &c : cases) {
         SCOPED_TRACE(c.name);
         ResetForRow();
         if (c.setUp)
             c.setUp();
-        SetAutostart(c.enable);
+        EXPECT_EQ(SetAutostart(c.enable), c.accepted);
         EXPECT_EQ(DescribeValue(Entry()), DescribeValue(c.entryAfter));
+        EXPECT_EQ(DescribeValue(Approved()), DescribeValue(c.approvedAfter));
         EXPECT_EQ(sim::RegKeyExists(sim::kRunKey), c.runKeyAfter);
         EXPECT_FALSE(sim::RegKeyExists(kSettingsKey));
         EXPECT_EQ(RegistryChanges(), c.changes);
@@ -349,6 +392,9 @@ TEST_F(RegistrySettingsTest, ChoosingTwiceReturnsToTheFirstStateWithTheCurrentPa
          StoredString(kQuotedPath)},
         {"from an entry too long to read", [] { sim::SetRegString(sim::kRunKey, kEntry, std::wstring(600, L'x')); },
          StoredString(kQuotedPath), std::nullopt},
+        // Turned on for real the first time, off with nothing left the second.
+        {"from an entry Windows turned off", EntryApprovedAs(ApprovedValue(0x03)), StoredString(kQuotedPath),
+         std::nullopt},
     };
     for (const ToggleCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,6 +406,7 @@ TEST_F(RegistrySettingsTest, ChoosingTwiceReturnsToTheFirstStateWithTheCurrentPa
         EXPECT_EQ(IsAutostartEnabled(), c.afterFirst.has_value());
         ToggleAutostart();
         EXPECT_EQ(DescribeValue(Entry()), DescribeValue(c.afterSecond));
+        EXPECT_EQ(DescribeValue(Approved()), "absent");
         EXPECT_EQ(sim::OpenRegKeyCount(), 0);
     }
 }

@@ -887,7 +887,8 @@ TEST_P(AutostartMenuTest, StartWithWindowsActsOnTheRegistryAsItIsWhenChosen)
     const std::vector<std::wstring> allowed = {
         RegOpenText(sim::kRunKey, KEY_WRITE),
         RegSetText(sim::kRunKey, kAutostartEntry, REG_SZ, StringBytes(kQuotedPath.size())),
-        RegDeleteText(sim::kRunKey, kAutostartEntry)};
+        RegDeleteText(sim::kRunKey, kAutostartEntry), RegOpenText(kApprovedKey, KEY_WRITE),
+        RegDeleteText(kApprovedKey, kAutostartEntry)};
     for (const std::wstring &change : RegistryChanges())
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), change), allowed.end()) << change;
 }
@@ -911,8 +912,28 @@ INSTANTIATE_TEST_SUITE_P(
         AutostartRow{"added_by_another_program_after_opening",
                      nullptr,
                      {{false, AddEntryAsOtherProgram, std::nullopt}},
-                     false}),
+                     false},
+        // Turned off in Task Manager: no mark, and choosing the item turns it on for real.
+        AutostartRow{"turned_off_by_windows",
+                     [] {
+                         sim::SetRegString(sim::kRunKey, kAutostartEntry, kQuotedPath);
+                         sim::SetRegValue(kApprovedKey, kAutostartEntry, ApprovedValue(0x03));
+                     },
+                     {{false, nullptr, kQuotedPath}},
+                     true}),
     RowName());
+
+TEST_F(TrayTest, APathTooLongForTheEntryIsRefusedWithABalloon)
+{
+    WelcomedBefore();
+    sim::SetModulePath(L"C:\\" + std::wstring(385, L'd') + L"\\Halvane.exe");
+    Play({OpenMenu(), sim::act::ChooseMenuItem(IDM_AUTOSTART), OpenMenu(), sim::act::DismissMenu()});
+    EXPECT_FALSE(sim::GetRegValue(sim::kRunKey, kAutostartEntry).has_value());
+    ASSERT_EQ(sim::Balloons().size(), 1u);
+    EXPECT_EQ(sim::Balloons()[0].title, program_text::TEXT_PRODUCT_NAME);
+    EXPECT_EQ(sim::Balloons()[0].text, program_text::TEXT_PATH_TOO_LONG);
+    EXPECT_FALSE(AutostartChecked(sim::MenusShown().back()));
+}
 
 // ---- How to use ---------------------------------------------------------------------------------
 

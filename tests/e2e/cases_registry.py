@@ -81,3 +81,25 @@ def start_with_windows_writes_the_quoted_path_and_removes_it(t):
     t.halvane.open_menu()
     t.halvane.choose("autostart")
     wait_until(lambda: AUTOSTART_ENTRY not in t.desktop.registry_values(RUN_KEY), "the entry to go")
+
+
+APPROVED_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run"
+
+
+@case()
+def start_with_windows_turned_off_by_windows_is_turned_on_for_real(t):
+    # As Task Manager's Startup tab leaves it: the Run entry kept, 0x03 and the time beside it.
+    t.on_tear_down(lambda: t.desktop.reg("delete", RUN_KEY, "/v", AUTOSTART_ENTRY, "/f"))
+    t.on_tear_down(lambda: t.desktop.reg("delete", APPROVED_KEY, "/f"))
+    t.desktop.reg("add", RUN_KEY, "/v", AUTOSTART_ENTRY, "/t", "REG_SZ", "/d", r'"C:\old\Halvane.exe"', "/f")
+    t.desktop.reg("add", APPROVED_KEY, "/v", AUTOSTART_ENTRY, "/t", "REG_BINARY", "/d", "030000001122334455667788",
+                  "/f")
+    t.halvane.open_menu()
+    t.halvane.choose("autostart")  # shown off, so the choice turns it on
+    wait_until(lambda: AUTOSTART_ENTRY not in (t.desktop.registry_values(APPROVED_KEY) or {}),
+               "Windows' 'turned off' value to go")
+    entry = t.desktop.registry_values(RUN_KEY).get(AUTOSTART_ENTRY, "")
+    check(entry.endswith('Halvane.exe"') and entry != r'"C:\old\Halvane.exe"', f"the entry {entry!r} names this copy")
+    t.halvane.open_menu()
+    t.halvane.choose("autostart")  # now on: the choice turns it off
+    wait_until(lambda: AUTOSTART_ENTRY not in t.desktop.registry_values(RUN_KEY), "the entry to go")

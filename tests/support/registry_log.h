@@ -12,6 +12,8 @@
 inline const wchar_t kSettingsKey[] = L"Software\\Halvane";
 inline const wchar_t kFirstRunFlag[] = L"Welcomed";  // in kSettingsKey
 inline const wchar_t kAutostartEntry[] = L"Halvane";  // in sim::kRunKey
+// Where Task Manager and Settings turn a Run entry off: a binary value named as the entry.
+inline const wchar_t kApprovedKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 
 // An executable path with spaces for sim::SetModulePath, and the entry that names it.
 inline const std::wstring kModulePath = L"C:\\Program Files\\Halvane Tools\\Halvane.exe";
@@ -66,6 +68,18 @@ inline sim::RegValue StoredString(const std::wstring &text, DWORD type = REG_SZ)
 {
     const BYTE *bytes = reinterpret_cast<const BYTE *>(text.c_str());
     return sim::RegValue{type, std::vector<BYTE>(bytes, bytes + (text.size() + 1) * sizeof(wchar_t))};
+}
+
+// Windows' value in kApprovedKey: first byte 0x02 (or 0x06) while the entry may run, 0x03 and the
+// time it was turned off once it was; 12 bytes as Windows writes it.
+inline sim::RegValue ApprovedValue(BYTE first, size_t bytes = 12)
+{
+    std::vector<BYTE> data(bytes, 0);
+    if (bytes > 0)
+        data[0] = first;
+    for (size_t i = 4; i < bytes; ++i)
+        data[i] = static_cast<BYTE>(0x10 + i);  // the time it was turned off
+    return sim::RegValue{REG_BINARY, data};
 }
 
 inline sim::RegValue StoredDword(DWORD value)
