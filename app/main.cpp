@@ -69,15 +69,21 @@ static bool DeferWhileWaiting(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     return true;
 }
 
-static LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+// The sweep runs only while it has work, so that a program with nothing changed never wakes.
+// SetTimer is called only to start it: a timer set again would start its interval anew.
+static void UpdateSweepTimer()
 {
-    // Registered at run time, so it cannot be a case label; 0 until registered matches nothing.
-    if (g_taskbarCreatedMessage != 0 && message == g_taskbarCreatedMessage) {
-        AddTrayIcon();
-        return 0;
-    }
-    if (DeferWhileWaiting(hwnd, message, wParam, lParam))
-        return 0;
+    bool needed = SweepNeeded();
+    if (needed == g_sweepTimerSet)
+        return;
+    if (needed)
+        g_sweepTimerSet = SetTimer(g_mainWindow, TIMER_SWEEP, SWEEP_INTERVAL_MS, NULL) != 0;
+    else
+        g_sweepTimerSet = !KillTimer(g_mainWindow, TIMER_SWEEP);
+}
+
+static LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case WM_DESTROY:
         ShutDown();
@@ -107,6 +113,22 @@ static LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, L
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+static LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Registered at run time, so it cannot be a case label; 0 until registered matches nothing.
+    if (g_taskbarCreatedMessage != 0 && message == g_taskbarCreatedMessage) {
+        AddTrayIcon();
+        return 0;
+    }
+    if (DeferWhileWaiting(hwnd, message, wParam, lParam))
+        return 0;
+    LRESULT result = HandleMessage(hwnd, message, wParam, lParam);
+    // Only these change the table or the windows waiting for a sweep.
+    if (IsWindowRequest(message) || message == WM_QUERYENDSESSION)
+        UpdateSweepTimer();
+    return result;
 }
 
 static void RegisterMainClass()
@@ -184,7 +206,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     AddTrayIcon();
     bool hotkeysRegistered = RegisterAllHotkeys();
     InstallWheelHook();
-    SetTimer(g_mainWindow, TIMER_SWEEP, SWEEP_INTERVAL_MS, NULL);
+    UpdateSweepTimer();  // windows an earlier copy left changed may not have answered yet
     ShowStartupNotice(CheckFirstRun(), hotkeysRegistered);
     RunMessageLoop();
     ReleaseProcessResources(mutex);

@@ -121,6 +121,8 @@ static TrackedWindow *TakeTargetSlot(HWND target, CommandResult *result)
         return NULL;
     }
     NoteSlotAnswer(slot, true);
+    // The user acts on the window as it looks now: a reset that still waited for it is dropped.
+    slot->resetWaiting = 0;
     return slot;
 }
 

@@ -137,6 +137,7 @@ bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout)
     }
     slot->inUse = 0;
     slot->restoreAsked = 0;
+    slot->resetWaiting = 0;
     return true;
 }
 
@@ -234,15 +235,12 @@ static void AskInTurn(UINT *bounds, int askedAfter)
 }
 
 // Bounded as a whole; a window whose call is waiting is put back by that call once it returns.
-// Every window is asked once with its share of the time, then those that missed are asked again
-// with what is left, up to ANSWER_BOUND_MS each in all. Windows an earlier copy left changed go
+// Every window with a bound is asked once with its share of the time, then those that missed are
+// asked again with what is left, up to its bound in all. Windows an earlier copy left changed go
 // back too, once they answer, and share the first round.
-void RestoreAllWindows()
+static void RestoreWindowsWithin(UINT *bounds, DWORD bound)
 {
-    bool setDeadline = BeginRestoreDeadline();
-    UINT bounds[MAX_TRACKED_WINDOWS];
-    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i)
-        bounds[i] = g_trackedWindows[i].inUse ? ANSWER_BOUND_MS : 0;
+    bool setDeadline = BeginRestoreDeadline(bound);
     AskInTurn(bounds, g_stampedWindowsLeft ? CountStampedWindows() : 0);
     if (g_stampedWindowsLeft)
         PutBackStampedWindows();
@@ -251,12 +249,64 @@ void RestoreAllWindows()
         EndRestoreDeadline();
 }
 
+void RestoreAllWindows()
+{
+    UINT bounds[MAX_TRACKED_WINDOWS];
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i)
+        bounds[i] = g_trackedWindows[i].inUse ? ANSWER_BOUND_MS : 0;
+    RestoreWindowsWithin(bounds, RESTORE_ALL_BOUND_MS);
+}
+
+// A reset the window cannot take now is kept: the first sweep that finds it answering makes it.
+bool ResetTrackedWindow(TrackedWindow *slot)
+{
+    if (RestoreTrackedWindow(slot))
+        return true;
+    slot->resetWaiting = 1;
+    return false;
+}
+
+// The number of windows that could not be put back now and wait for a sweep, tracked ones and
+// those an earlier copy left changed.
+int ResetAllWindows()
+{
+    RestoreAllWindows();
+    int waiting = g_stampedWindowsLeft ? CountStampedWindows() : 0;
+    for (TrackedWindow &slot : g_trackedWindows) {
+        if (slot.inUse) {
+            slot.resetWaiting = 1;
+            ++waiting;
+        }
+    }
+    return waiting;
+}
+
+// A tracked window may vanish or wait for its reset; a window an earlier copy left changed waits
+// to be put back. With none of these, nothing needs the sweep.
+bool SweepNeeded()
+{
+    if (g_stampedWindowsLeft)
+        return true;
+    for (const TrackedWindow &slot : g_trackedWindows) {
+        if (slot.inUse)
+            return true;
+    }
+    return false;
+}
+
+// Frees the slots of vanished windows, then puts back within the bound of a sweep the windows
+// that wait for it; windows that don't answer cost it no more however many there are.
 void SweepDeadWindows()
 {
+    UINT bounds[MAX_TRACKED_WINDOWS];
+    bool waiting = false;
     for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
-        if (g_trackedWindows[i].inUse && !IsWindow(g_trackedWindows[i].hwnd))
-            g_trackedWindows[i].inUse = 0;
+        TrackedWindow *slot = &g_trackedWindows[i];
+        if (slot->inUse && !IsWindow(slot->hwnd))
+            slot->inUse = 0;
+        bounds[i] = slot->inUse && slot->resetWaiting ? ANSWER_BOUND_MS : 0;
+        waiting |= bounds[i] != 0;
     }
-    if (g_stampedWindowsLeft)
-        PutBackStampedWindows();
+    if (waiting || g_stampedWindowsLeft)
+        RestoreWindowsWithin(bounds, SWEEP_BOUND_MS);
 }

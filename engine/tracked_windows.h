@@ -20,6 +20,7 @@ struct TrackedWindow {
     UINT wasTopmost;
     UINT busy;          // calls into its window are waiting for an answer
     UINT restoreAsked;  // a restore of all windows came while it was busy: put it back when it is not
+    UINT resetWaiting;  // the user's reset found it not answering: the first sweep it answers puts it back
     UINT answered;      // the last check of its thread was answered...
     DWORD answeredAt;   // ...made at this GetTickCount
 };
@@ -35,6 +36,9 @@ TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText);
 bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout);
 bool RestoreTrackedWindow(TrackedWindow *slot);
 void RestoreAllWindows();
+bool ResetTrackedWindow(TrackedWindow *slot);
+int ResetAllWindows();
+bool SweepNeeded();
 void SweepDeadWindows();
 int CountStampedWindows();
 void PutBackStampedWindows();

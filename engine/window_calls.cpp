@@ -77,11 +77,11 @@ void MoveToBand(HWND hwnd, HWND band)
 }
 
 // True when this call set the deadline and must end it; a nested restore keeps the outer one.
-bool BeginRestoreDeadline()
+bool BeginRestoreDeadline(DWORD bound)
 {
     if (g_restoreDeadlineSet)
         return false;
-    g_restoreDeadline = GetTickCount() + RESTORE_ALL_BOUND_MS;
+    g_restoreDeadline = GetTickCount() + bound;
     g_restoreDeadlineSet = true;
     return true;
 }

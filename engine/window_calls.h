@@ -13,6 +13,8 @@ const UINT ANSWER_BOUND_MS = 200;
 const DWORD ANSWERED_LATELY_MS = 250;
 // Exit, logoff and "Reset all windows" end within this, however many windows don't answer.
 const DWORD RESTORE_ALL_BOUND_MS = 2000;
+// A sweep spends at most this on windows that don't answer; those it did not reach wait for the next.
+const DWORD SWEEP_BOUND_MS = 100;
 
 extern const wchar_t TEXT_NOT_RESPONDING[];
 
@@ -30,5 +32,5 @@ void NoteSlotAnswer(TrackedWindow *slot, bool answered);
 bool SlotAnsweredLately(const TrackedWindow *slot);
 void WriteSlotExStyle(TrackedWindow *slot, LONG exStyle);
 void MoveToBand(HWND hwnd, HWND band);
-bool BeginRestoreDeadline();
+bool BeginRestoreDeadline(DWORD bound = RESTORE_ALL_BOUND_MS);
 void EndRestoreDeadline();

@@ -4,6 +4,8 @@
 #include <wchar.h>
 
 #include "engine/tracked_windows.h"
+#include "engine/window_calls.h"
+#include "feedback/osd.h"
 #include "feedback/menu_label.h"
 #include "settings/registry_settings.h"
 #include "shared/identifiers.h"
@@ -18,6 +20,10 @@ static const wchar_t TEXT_HOTKEYS_TAKEN[] = L"Some Ctrl+Alt shortcuts are taken 
 static const wchar_t TEXT_PATH_TOO_LONG[] = L"Halvane can't start with Windows: the path to Halvane.exe is "
                                             L"longer than 259 characters. Move it to a shorter folder and "
                                             L"choose Start with Windows again.";
+static const wchar_t TEXT_ONE_WINDOW_WAITS[] = L"%d window is not responding. It goes back to normal as soon "
+                                               L"as it answers.";
+static const wchar_t TEXT_WINDOWS_WAIT[] = L"%d windows are not responding. They go back to normal as soon "
+                                           L"as they answer.";
 static const wchar_t TEXT_MENU_MORE_WINDOWS[] = L"More windows";
 static const wchar_t TEXT_MENU_RESET_ALL[] = L"Reset all windows";
 static const wchar_t TEXT_MENU_AUTOSTART[] = L"Start with Windows";
@@ -193,19 +199,29 @@ void HandleTrayCallback(LPARAM lParam)
         ShowTrayMenu();
 }
 
+// Windows that "Reset all windows" could not put back now: the user sees them stay changed.
+static void ShowWindowsWaiting(int waiting)
+{
+    if (waiting <= 0)
+        return;
+    wchar_t text[128];
+    swprintf(text, CountOf(text), waiting == 1 ? TEXT_ONE_WINDOW_WAITS : TEXT_WINDOWS_WAIT, waiting);
+    ShowBalloon(TEXT_PRODUCT_NAME, text);
+}
+
 void HandleMenuCommand(UINT id)
 {
     if (id >= IDM_RESET_WINDOW_BASE && id < IDM_RESET_WINDOW_BASE + MAX_TRACKED_WINDOWS) {
         // The window the item named, wherever it is now: another may have taken its slot.
         HWND shown = s_itemWindows[id - IDM_RESET_WINDOW_BASE];
         TrackedWindow *slot = shown ? FindTrackedWindow(shown) : NULL;
-        if (slot)
-            RestoreTrackedWindow(slot);
+        if (slot && !ResetTrackedWindow(slot))
+            ShowOsd(shown, TEXT_NOT_RESPONDING);
         return;
     }
     switch (id) {
     case IDM_RESET_ALL:
-        RestoreAllWindows();
+        ShowWindowsWaiting(ResetAllWindows());
         break;
     case IDM_AUTOSTART:
         if (!SetAutostart(!IsAutostartEnabled()))

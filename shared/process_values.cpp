@@ -8,3 +8,4 @@ HWND g_osdWindow;
 UINT g_taskbarCreatedMessage;
 HHOOK g_mouseHook;
 NOTIFYICONDATAW g_trayIcon;
+bool g_sweepTimerSet;

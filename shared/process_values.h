@@ -12,3 +12,4 @@ extern HWND g_osdWindow;              // "HalvaneOSD" popup; feedback/osd.cpp
 extern UINT g_taskbarCreatedMessage;  // registered "TaskbarCreated", 0 when none; app/main.cpp
 extern HHOOK g_mouseHook;             // WH_MOUSE_LL hook, null when not installed; input/wheel_hook.cpp
 extern NOTIFYICONDATAW g_trayIcon;    // the tray icon record; feedback/tray.cpp
+extern bool g_sweepTimerSet;          // TIMER_SWEEP runs; app/main.cpp

@@ -252,6 +252,189 @@ const EndingRow kEndingRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, EndWithHungWindows, ::testing::ValuesIn(kEndingRows), RowName());
 
+// ---- A reset that cannot happen now ---------------------------------------------------------------
+
+enum class Later { Nothing, Step, Ghost };
+struct WaitingResetRow {
+    const char *name;
+    int hung;           // changed windows whose program then stops answering, in the first slots
+    int answering;      // changed windows that answer, after them
+    UINT command;       // IDM_RESET_ALL, or the item of the first hung window
+    std::wstring told;  // over the first hung window (an item), or in a balloon (all); empty: nothing
+    Later later;        // what the user does to the first hung window once it answers, before a sweep
+};
+
+class ResetThatCannotHappenNow : public SimTableTest<WaitingResetRow> {};
+
+// The user is told, and the reset is kept: the first sweep after the window answers makes it. A change
+// the user makes first acts on the window as it looks and drops the reset.
+TEST_P(ResetThatCannotHappenNow, TellsTheUserAndPutsTheWindowBackAtTheFirstSweepItAnswers)
+{
+    const WaitingResetRow &row = GetParam();
+    std::vector<HWND> windows;
+    std::vector<std::string> created;
+    for (int i = 0; i < row.hung + row.answering; ++i) {
+        windows.push_back(CreateWindowAt(RectAround({300 + 200 * i, 400})));
+        created.push_back(LookOf(windows.back()));
+        sim::PushAction(HotkeyOn(windows.back(), VK_NEXT));
+    }
+    std::vector<std::string> changed;
+    size_t balloons = 0;
+    auto reset = [&](int i) { return row.command == IDM_RESET_ALL || i == 0; };
+    sim::PushActions({[&] {
+                          for (int i = 0; i < row.hung; ++i)
+                              sim::SetAnswerDelay(windows[i], sim::kNeverAnswers);
+                          for (HWND hwnd : windows)
+                              changed.push_back(LookOf(hwnd));
+                          balloons = sim::Balloons().size();
+                          sim::ClickTrayIcon();
+                      },
+                      sim::act::ChooseMenuItem(row.command),
+                      [&] {
+                          if (row.command == IDM_RESET_ALL) {
+                              ASSERT_EQ(sim::Balloons().size(), balloons + (row.told.empty() ? 0 : 1));
+                              if (!row.told.empty()) {
+                                  EXPECT_EQ(sim::Balloons().back().text, row.told);
+                              }
+                          } else {
+                              EXPECT_EQ(LastOsdText(), row.told);
+                              EXPECT_TRUE(sim::Inspect(OsdWindow()).visible);
+                          }
+                          for (size_t i = 0; i < windows.size(); ++i) {
+                              bool back = reset(i) && static_cast<int>(i) >= row.hung;
+                              EXPECT_EQ(LookOf(windows[i]), back ? created[i] : changed[i]) << "window " << i;
+                          }
+                          sim::AdvanceClock(SWEEP_INTERVAL_MS);
+                      },
+                      [&] {
+                          for (int i = 0; i < row.hung; ++i)
+                              EXPECT_EQ(LookOf(windows[i]), changed[i]) << "window " << i << ", hung still";
+                          for (HWND hwnd : windows)
+                              sim::SetAnswerDelay(hwnd, 0);
+                          if (row.later == Later::Step)
+                              HotkeyOn(windows[0], VK_NEXT)();
+                          else if (row.later == Later::Ghost)
+                              HotkeyOn(windows[0], VK_END)();
+                      },
+                      sim::act::AdvanceClock(SWEEP_INTERVAL_MS),
+                      [&] {
+                          for (size_t i = 0; i < windows.size(); ++i) {
+                              SCOPED_TRACE("window " + std::to_string(i));
+                              if (i == 0 && row.later != Later::Nothing) {
+                                  ASSERT_NE(FindTrackedWindow(windows[0]), nullptr) << "the user's change stays";
+                                  EXPECT_EQ(PercentOf(windows[0]), row.later == Later::Step ? 90 : 60);
+                                  continue;
+                              }
+                              EXPECT_EQ(LookOf(windows[i]), reset(i) ? created[i] : changed[i]);
+                              EXPECT_EQ(sim::PropsOf(windows[i]).empty(), reset(i));
+                          }
+                      }});
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+}
+
+const WaitingResetRow kWaitingResetRows[] = {
+    {"item_of_a_hung_window", 1, 1, IDM_RESET_WINDOW_BASE, NOT_RESPONDING, Later::Nothing},
+    {"all_with_two_hung", 2, 1, IDM_RESET_ALL,
+     L"2 windows are not responding. They go back to normal as soon as they answer.", Later::Nothing},
+    {"all_with_one_hung", 1, 2, IDM_RESET_ALL,
+     L"1 window is not responding. It goes back to normal as soon as it answers.", Later::Nothing},
+    {"all_answering", 0, 2, IDM_RESET_ALL, L"", Later::Nothing},
+    {"item_then_a_step_once_it_answers", 1, 1, IDM_RESET_WINDOW_BASE, NOT_RESPONDING, Later::Step},
+    {"all_then_ghost_mode_once_it_answers", 2, 0, IDM_RESET_ALL,
+     L"2 windows are not responding. They go back to normal as soon as they answer.", Later::Ghost},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ResetThatCannotHappenNow, ::testing::ValuesIn(kWaitingResetRows), RowName());
+
+// ---- Sweeps bounded however many windows wait --------------------------------------------------
+
+struct SweepRow {
+    const char *name;
+    int stamped;       // left changed by a killed copy
+    int resetWaiting;  // tracked, their reset asked from the menu while they did not answer
+    int answerMs;      // how slowly their threads answer: slower than one check allows
+};
+
+class SweepWithSlowWindows : public SimTableTest<SweepRow> {};
+
+// Threads that answer too slowly for a check but are never seen as hung cost a sweep no more than
+// its bound in all, so a request for another window that comes during it waits no longer; once
+// they answer, the next sweep puts every one back.
+TEST_P(SweepWithSlowWindows, SpendsAtMostItsBoundAndPutsThemBackOnceTheyAnswer)
+{
+    const SweepRow &row = GetParam();
+    std::vector<HWND> slow;
+    std::vector<std::string> created;
+    for (int i = 0; i < row.stamped + row.resetWaiting; ++i) {
+        slow.push_back(CreateWindowAt(RectAround({100 + 140 * (i % 12), 300 + 40 * (i % 12)})));
+        created.push_back(LookOf(slow.back()));
+    }
+    if (row.stamped) {
+        for (int i = 0; i < row.stamped; ++i)
+            sim::PushAction(HotkeyOn(slow[i], i % 2 ? VK_END : VK_NEXT));
+        sim::PushAction([] { sim::KillProgram(); });
+        ASSERT_TRUE(sim::RunProgram().killed);
+        ForgetProgramMemory();
+    }
+    for (int i = 0; i < row.stamped; ++i)
+        sim::SetAnswerDelay(slow[i], row.answerMs);
+    HWND other = CreateWindowAt(RectAround({960, 900}));
+    for (int i = row.stamped; i < static_cast<int>(slow.size()); ++i)
+        sim::PushAction(HotkeyOn(slow[i], i % 2 ? VK_END : VK_NEXT));
+    if (row.resetWaiting) {
+        sim::PushActions({[&] {
+                              for (int i = row.stamped; i < static_cast<int>(slow.size()); ++i)
+                                  sim::SetAnswerDelay(slow[i], row.answerMs);
+                              sim::ClickTrayIcon();
+                          },
+                          sim::act::ChooseMenuItem(IDM_RESET_ALL)});
+    }
+    uint64_t requested = 0, served = 0, waitedInSweep = 0;
+    size_t waitsBefore = 0;
+    sim::PushActions({[&] {
+                          for (size_t i = 0; i < slow.size(); ++i)
+                              ASSERT_NE(LookOf(slow[i]), created[i]) << "window " << i << ", not put back yet";
+                          waitsBefore = sim::WaitsSeen().size();
+                          // The request comes as the sweep begins to wait.
+                          sim::PushInsideWait([&] {
+                              requested = sim::Now();
+                              HotkeyOn(other, VK_NEXT)();
+                          }, "SendMessageTimeoutW");
+                          sim::OnEveryWait([&](const std::string &, HWND target) {
+                              if (target == other && !served)
+                                  served = sim::Now();
+                          });
+                          sim::AdvanceClock(SWEEP_INTERVAL_MS);
+                      },
+                      [&] {
+                          sim::OnEveryWait(nullptr);
+                          EXPECT_EQ(sim::PendingInsideWaits(), 0u) << "the sweep waited";
+                          for (size_t i = waitsBefore; i < sim::WaitsSeen().size(); ++i)
+                              waitedInSweep += sim::WaitsSeen()[i].target == other ? 0 : sim::WaitsSeen()[i].waitedMs;
+                          EXPECT_EQ(LastOsdText(), OpacityText(95));
+                          for (HWND hwnd : slow)
+                              sim::SetAnswerDelay(hwnd, 0);
+                      },
+                      sim::act::AdvanceClock(SWEEP_INTERVAL_MS),
+                      [&] {
+                          for (size_t i = 0; i < slow.size(); ++i) {
+                              EXPECT_EQ(LookOf(slow[i]), created[i]) << "window " << i << ", once it answers";
+                              EXPECT_TRUE(sim::PropsOf(slow[i]).empty()) << "window " << i;
+                          }
+                      }});
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+    EXPECT_GT(served, 0u);
+    EXPECT_LE(served - requested, SWEEP_BOUND_MS);
+    EXPECT_LE(waitedInSweep, SWEEP_BOUND_MS);
+}
+
+const SweepRow kSweepRows[] = {
+    {"ten_stamped_answering_in_300_ms", 10, 0, 300},
+    {"ten_resets_waiting_answering_in_300_ms", 0, 10, 300},
+    {"five_of_each_answering_in_300_ms", 5, 5, 300},
+    {"a_hundred_resets_waiting_answering_in_4_s", 0, 100, 4000},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SweepWithSlowWindows, ::testing::ValuesIn(kSweepRows), RowName());
+
 // ---- Messages that arrive while a call waits -----------------------------------------------------
 
 // The case users met: a logoff query inside the slow style write of a command puts every window

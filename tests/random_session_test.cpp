@@ -106,7 +106,7 @@ struct CheckerDesktop {
     // A slot that describes the window exactly as it is.
     TrackedWindow Slot(int opacityPercent = 78, UINT ghost = 0) const
     {
-        return TrackedWindow{1, window, WS_EX_LAYERED, 1, 199, LWA_ALPHA | LWA_COLORKEY, 0x00FF00, opacityPercent, ghost, 0, 0, 0, 0, 0};
+        return TrackedWindow{1, window, WS_EX_LAYERED, 1, 199, LWA_ALPHA | LWA_COLORKEY, 0x00FF00, opacityPercent, ghost, 0, 0, 0, 0, 0, 0};
     }
     HWND window = nullptr;
     soak::InvariantChecker checker;

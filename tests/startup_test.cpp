@@ -18,6 +18,7 @@
 #include "tests/support/scenario.h"
 #include "tests/support/table_state.h"
 #include "tests/support/user_actions.h"
+#include "tests/support/window_look.h"
 #include "tests/support/window_shapes.h"
 
 namespace {
@@ -134,8 +135,6 @@ TEST_F(Startup, EachStepComesAfterWhatItNeeds)
             {"the balloon is the icon's", iconAdded, balloon},
             {"the balloon follows the first-run flag", {"RegGetValueW"}, balloon},
             {"the wheel hook before the first message", {"SetWindowsHookExW", ArgsBegin({WH_MOUSE_LL})}, loop},
-            {"the sweep before the first message", {"SetTimer", Both(OnWindow(main), ArgsBegin({TIMER_SWEEP, 5000, 0}))},
-             loop},
             {"the OSD's alpha before the first message", {"SetLayeredWindowAttributes", OnWindow(osd)}, loop},
             {"the balloon before the first message", balloon, loop},
         };
@@ -145,6 +144,7 @@ TEST_F(Startup, EachStepComesAfterWhatItNeeds)
             SCOPED_TRACE(order.why);
             EXPECT_TRUE(CalledBefore(order.first, order.then));
         }
+        EXPECT_FALSE(sim::FindTimer(main, TIMER_SWEEP)) << "nothing changed yet: nothing to sweep";
         // One copy per session: the mutex comes before anything else touches the desktop.
         EXPECT_EQ(FindCallWhere("CreateMutexW", Both(ArgsBegin({TRUE}), FirstText(kMutexName))), 0);
         // The last error is read before any other call can change it.
@@ -152,7 +152,7 @@ TEST_F(Startup, EachStepComesAfterWhatItNeeds)
         const std::pair<const char *, int> once[] = {
             {"CreateMutexW", 1},  {"GetDeviceCaps", 1}, {"CreateFontW", 1},   {"RegisterClassExW", 2},
             {"CreateWindowExW", 2}, {"RegisterWindowMessageW", 1}, {"RegisterHotKey", 4},
-            {"SetWindowsHookExW", 1}, {"SetTimer", 1}, {"GetMessageW", 1},
+            {"SetWindowsHookExW", 1}, {"GetMessageW", 1},
         };
         for (const auto &[name, count] : once) {
             SCOPED_TRACE(name);
@@ -505,10 +505,15 @@ TEST_F(Session, CancelledLogoffLeavesWindowsPutBackAndTheProgramWorking)
             EXPECT_EQ(sim::ProgramHookCount(), 1);
             EXPECT_EQ(ProgramHotkeyCount(), 4);
             EXPECT_TRUE(sim::TrayIcon(MainWindow()).has_value());
-            EXPECT_TRUE(sim::FindTimer(MainWindow(), TIMER_SWEEP).has_value());
-            for (const char *name : {"UnhookWindowsHookEx", "UnregisterHotKey", "Shell_NotifyIconW", "KillTimer"}) {
+            EXPECT_FALSE(sim::FindTimer(MainWindow(), TIMER_SWEEP)) << "nothing is left to sweep";
+            for (const char *name : {"UnhookWindowsHookEx", "UnregisterHotKey", "Shell_NotifyIconW"}) {
                 SCOPED_TRACE(name);
                 EXPECT_EQ(sim::CountCalls(name), 0);
+            }
+            for (const sim::Call &call : sim::CallLog()) {
+                if (call.name == "KillTimer") {
+                    EXPECT_EQ(call.args.at(0), static_cast<long long>(TIMER_SWEEP)) << "no other timer goes";
+                }
             }
         });
     }
@@ -621,10 +626,98 @@ TEST_F(Sweep, EveryFiveSecondsFreesTheSlotsOfVanishedWindows)
                  },
                  [&] {
                      EXPECT_TRUE(TableEmpty());
-                     std::optional<sim::TimerView> timer = sim::FindTimer(MainWindow(), TIMER_SWEEP);
-                     ASSERT_TRUE(timer.has_value());  // never killed
-                     EXPECT_EQ(timer->due, 15000u);
+                     EXPECT_FALSE(sim::FindTimer(MainWindow(), TIMER_SWEEP)) << "nothing is left to sweep";
                  }});
 }
+
+// Actions on one window, given once the program runs.
+using WindowActions = std::vector<std::function<void()>> (*)(HWND);
+
+std::vector<std::function<void()>> MenuCommand(UINT id)
+{
+    return {sim::act::ClickTrayIcon(), sim::act::ChooseMenuItem(id)};
+}
+
+struct SweepTimerRow {
+    const char *name;
+    WindowActions change;  // leaves the sweep something to do, or nothing
+    bool runs;             // the sweep timer runs afterwards
+    WindowActions end;     // then takes that away; null: none
+};
+
+class SweepTimer : public SimTableTest<SweepTimerRow> {};
+
+// An idle program with nothing changed never wakes: the sweep runs only while it has work.
+TEST_P(SweepTimer, RunsOnlyWhileAWindowIsTrackedOrWaits)
+{
+    const SweepTimerRow &row = GetParam();
+    HWND hwnd = CreateWindowAt(RectAround(kLeftCentre));
+    std::string created = LookOf(hwnd);
+    auto expectTimer = [](bool runs, const char *when) {
+        return [runs, when] {
+            SCOPED_TRACE(when);
+            std::optional<sim::TimerView> timer = sim::FindTimer(MainWindow(), TIMER_SWEEP);
+            EXPECT_EQ(timer.has_value(), runs);
+            if (timer) {
+                EXPECT_EQ(timer->elapse, SWEEP_INTERVAL_MS);
+            }
+        };
+    };
+    sim::PushAction(expectTimer(false, "at start-up"));
+    for (auto &action : row.change(hwnd))
+        sim::PushAction(action);
+    sim::PushAction(expectTimer(row.runs, "after the change"));
+    if (row.end) {
+        for (auto &action : row.end(hwnd))
+            sim::PushAction(action);
+        sim::PushActions({sim::act::AdvanceClock(SWEEP_INTERVAL_MS), expectTimer(false, "after the end")});
+    }
+    auto sweepsSeen = [] {
+        int sweeps = 0;
+        for (const sim::ReceivedMessage &m : sim::MessagesOf(MainWindow()))
+            sweeps += m.message == WM_TIMER && m.wParam == TIMER_SWEEP;
+        return sweeps;
+    };
+    uint64_t idleFrom = 0;
+    int sweepsBefore = 0;
+    sim::PushActions({[&] {
+                          idleFrom = sim::Now();
+                          sweepsBefore = sweepsSeen();
+                          sim::AdvanceClock(60000);
+                      },
+                      [&] {
+                          EXPECT_GE(sim::Now() - idleFrom, 60000u);
+                          EXPECT_EQ(sweepsSeen() - sweepsBefore, row.runs && !row.end ? 12 : 0)
+                              << "wake-ups in a minute of idling";
+                          if (row.end && sim::Inspect(hwnd).exists) {
+                              EXPECT_EQ(LookOf(hwnd), created);
+                          }
+                      }});
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+}
+
+const SweepTimerRow kSweepTimerRows[] = {
+    {"nothing_changed", [](HWND) { return std::vector<std::function<void()>>{}; }, false, nullptr},
+    {"stepped", [](HWND w) { return std::vector<std::function<void()>>{HotkeyOn(w, VK_NEXT)}; }, true, nullptr},
+    {"stepped_then_reset", [](HWND w) { return std::vector<std::function<void()>>{HotkeyOn(w, VK_NEXT)}; }, true,
+     [](HWND w) { return std::vector<std::function<void()>>{HotkeyOn(w, VK_HOME)}; }},
+    {"ghost_then_reset_all", [](HWND w) { return std::vector<std::function<void()>>{HotkeyOn(w, VK_END)}; }, true,
+     [](HWND) { return MenuCommand(IDM_RESET_ALL); }},
+    {"ghost_then_logoff_cancelled", [](HWND w) { return std::vector<std::function<void()>>{HotkeyOn(w, VK_END)}; },
+     true, [](HWND) { return std::vector<std::function<void()>>{sim::act::EndSession(true)}; }},
+    {"stepped_then_closed", [](HWND w) { return std::vector<std::function<void()>>{HotkeyOn(w, VK_NEXT)}; }, true,
+     [](HWND w) { return std::vector<std::function<void()>>{[w] { sim::DestroyForeignWindow(w); }}; }},
+    // The reset it could not take waits for it, and is made once it answers.
+    {"reset_of_a_hung_window_waits",
+     [](HWND w) {
+         std::vector<std::function<void()>> actions = {HotkeyOn(w, VK_NEXT),
+                                                       [w] { sim::SetAnswerDelay(w, sim::kNeverAnswers); }};
+         for (auto &action : MenuCommand(IDM_RESET_WINDOW_BASE))
+             actions.push_back(action);
+         return actions;
+     },
+     true, [](HWND w) { return std::vector<std::function<void()>>{[w] { sim::SetAnswerDelay(w, 0); }}; }},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SweepTimer, ::testing::ValuesIn(kSweepTimerRows), RowName());
 
 }  // namespace

@@ -23,4 +23,5 @@ inline void ForgetProgramMemory()
     g_restoreDeadline = 0;
     g_restoreDeadlineSet = false;
     g_stampedWindowsLeft = false;
+    g_sweepTimerSet = false;
 }
