@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The soak: 10 000 seeded sessions of up to 200 events each over the simulated desktop, one per
-# core at a time, ending with "sessions: N, events: N, windows restored: N, failures: N".
+# The soak: 10 000 seeds of up to 200 events each over the simulated desktop, each played twice
+# (20 000 sessions), one per core at a time, ending with
+# "sessions: N, events: N, windows restored: N, failures: N".
 # Arguments go to halvane_soak: --sessions N, --first-seed S, --events L, --jobs J, --replay SEED.
 # Built optimised in build/soak: the same sessions as the debug build, six times faster.
 set -euo pipefail

@@ -20,7 +20,7 @@ for argument in "$@"; do [ "$argument" != --list ] || listing=true; done
 if [ ! -f "$halvane" ] && ! $listing; then
   echo "e2e: no Halvane.exe at $halvane"
   echo "e2e: build it with: cmake --preset windows && cmake --build --preset windows"
-  echo "e2e: or name another: run_e2e.sh PATH/Halvane.exe, or configure with -DHALVANE_EXE=PATH for ctest"
+  echo "e2e: or name another: tests/e2e/run_e2e.sh PATH/Halvane.exe"
   missing+=("$halvane")
 fi
 [ ${#missing[@]} -eq 0 ] || exit 2
@@ -29,4 +29,4 @@ helper="$("$root/tests/e2e/build_helper.sh")"
 artifacts="$root/build/e2e/artifacts"  # screenshots of the last run's failed cases
 rm -rf "$artifacts"
 export PYTHONDONTWRITEBYTECODE=1
-exec python3 "$root/tests/e2e/e2e.py" --halvane "$halvane" --helper "$helper" --artifacts "$artifacts" "$@"
+exec python3 -u "$root/tests/e2e/e2e.py" --halvane "$halvane" --helper "$helper" --artifacts "$artifacts" "$@"

@@ -2,6 +2,7 @@
 poll with deadlines, and a closing line "N passed, N failed"."""
 
 import fnmatch
+import textwrap
 import time
 import traceback
 
@@ -110,7 +111,7 @@ def run_cases(cases, make_context, log=print):
         seconds = time.monotonic() - started
         if error:
             failed.append(each.name)
-            log(f"FAIL {each.name} ({seconds:.1f} s)\n     {error}")
+            log(f"FAIL {each.name} ({seconds:.1f} s)\n" + textwrap.indent(error, "     "))
         else:
             passed += 1
             log(f"ok   {each.name} ({seconds:.1f} s)")
