@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/elevation.h"
+#include "app/lifetime.h"
 #include "engine/tracked_windows.h"
 #include "engine/window_calls.h"
 #include "feedback/osd.h"
@@ -35,11 +37,17 @@ static void ReadScreenDpi()
 
 static void ShutDown()
 {
-    RestoreAllWindows();
-    RemoveWheelHook();
-    UnregisterAllHotkeys();
-    RemoveTrayIcon();
+    LeaveDesktop();
     PostQuitMessage(0);
+}
+
+// The restart gives back what start-up took, which only this floor may do.
+static void HandleCommand(UINT id)
+{
+    if (id == IDM_RESTART_AS_ADMIN)
+        RestartAsAdministrator();
+    else
+        HandleMenuCommand(id);
 }
 
 static void HandleTimer(WPARAM id)
@@ -92,7 +100,7 @@ static LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         RestoreAllWindows();
         return TRUE;
     case WM_COMMAND:
-        HandleMenuCommand(LOWORD(wParam));
+        HandleCommand(LOWORD(wParam));
         return 0;
     case WM_TIMER:
         HandleTimer(wParam);
@@ -165,24 +173,17 @@ static void RunMessageLoop()
     }
 }
 
-static void ReleaseProcessResources(HANDLE mutex)
+static void ReleaseProcessResources()
 {
     if (g_osdFont)
         DeleteObject(g_osdFont);
-    if (mutex) {
-        ReleaseMutex(mutex);
-        CloseHandle(mutex);
-    }
+    ReleaseInstanceLock();
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 {
     g_instance = instance;
-    // No namespace prefix: one copy per logon session.
-    HANDLE mutex = CreateMutexW(NULL, TRUE, L"Halvane_SingleInstance_Mutex");
-    // The mutex of a copy that runs with higher rights exists but may not be opened from here.
-    DWORD mutexError = GetLastError();
-    if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED)) {
+    if (!TakeInstanceLock()) {
         MessageBoxW(NULL, TEXT_ALREADY_RUNNING, TEXT_PRODUCT_NAME, MB_ICONINFORMATION);
         return 0;
     }
@@ -192,23 +193,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     SetDpiAwareness();
     FindMonitorDpiFunction();
     ReadScreenDpi();
+    ReadAdminRights();
     CreateOsdFont();
     RegisterMainClass();
     RegisterOsdClass();
     CreateMainWindow();
     // Without the main window nothing could reach the program or end its loop.
     if (!g_mainWindow) {
-        ReleaseProcessResources(mutex);
+        ReleaseProcessResources();
         return 0;
     }
     CreateOsdWindow();
     g_taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
-    AddTrayIcon();
-    bool hotkeysRegistered = RegisterAllHotkeys();
-    InstallWheelHook();
+    AllowTaskbarMessages();
+    bool hotkeysRegistered = JoinDesktop();
     UpdateSweepTimer();  // windows an earlier copy left changed may not have answered yet
     ShowStartupNotice(CheckFirstRun(), hotkeysRegistered);
     RunMessageLoop();
-    ReleaseProcessResources(mutex);
+    ReleaseProcessResources();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "engine/window_calls.h"
 #include "feedback/osd.h"
 #include "feedback/menu_label.h"
+#include "feedback/shield_bitmap.h"
 #include "settings/registry_settings.h"
 #include "shared/identifiers.h"
 #include "shared/process_values.h"
@@ -27,6 +28,7 @@ static const wchar_t TEXT_WINDOWS_WAIT[] = L"%d windows are not responding. They
 static const wchar_t TEXT_MENU_MORE_WINDOWS[] = L"More windows";
 static const wchar_t TEXT_MENU_RESET_ALL[] = L"Reset all windows";
 static const wchar_t TEXT_MENU_AUTOSTART[] = L"Start with Windows";
+static const wchar_t TEXT_MENU_RESTART_AS_ADMIN[] = L"Restart as administrator";
 static const wchar_t TEXT_MENU_HOW_TO_USE[] = L"How to use";
 static const wchar_t TEXT_MENU_EXIT[] = L"Exit (puts windows back to normal)";
 static const wchar_t TEXT_HELP_CAPTION[] = L"How to use Halvane";
@@ -48,9 +50,13 @@ static const wchar_t TEXT_HELP[] =
     L"the window from the Halvane tray menu to reset it.\n"
     L"\n"
     L"Windows can go as low as 5% opacity.\n"
-    L"Exiting Halvane puts every window back to normal.";
+    L"Exiting Halvane puts every window back to normal.\n"
+    L"\n"
+    L"Start with Windows starts Halvane without administrator rights,\n"
+    L"also when you turned it on in a copy that has them.";
 
-// Rows of the menu besides the windows: the title, three separators and four commands.
+// Rows of the menu besides the windows: the title, three separators and four commands, and
+// "Restart as administrator" in a copy without those rights.
 static const int FIXED_MENU_ROWS = 8;
 
 // The window each per-window item of the last menu shown named, by slot; null for no item.
@@ -83,7 +89,7 @@ void RemoveTrayIcon()
     g_trayIcon.hIcon = NULL;
 }
 
-static void ShowBalloon(const wchar_t *title, const wchar_t *text)
+void ShowBalloon(const wchar_t *title, const wchar_t *text)
 {
     g_trayIcon.uFlags = NIF_INFO;
     CopyTextCut(g_trayIcon.szInfoTitle, title);
@@ -137,7 +143,8 @@ static int WindowRowsThatFit(POINT cursor)
                      ? monitor.rcWork.bottom - monitor.rcWork.top
                      : GetSystemMetrics(SM_CYSCREEN);
     int row = 2 * GetSystemMetrics(SM_CYMENU);
-    return row > 0 ? height / row - FIXED_MENU_ROWS : MAX_TRACKED_WINDOWS;
+    int fixedRows = FIXED_MENU_ROWS + (g_withoutAdminRights ? 1 : 0);
+    return row > 0 ? height / row - fixedRows : MAX_TRACKED_WINDOWS;
 }
 
 // The windows past what fits go into "More windows", so the fixed items stay on the screen.
@@ -160,6 +167,25 @@ static int AppendWindowItems(HMENU menu, POINT cursor, HWND (&windows)[MAX_TRACK
     return listed;
 }
 
+// Offered only to a copy without administrator rights. Returns the shield bitmap beside the item, for
+// the caller to delete once the menu is gone (a menu does not own its items' bitmaps), or null.
+static HBITMAP AppendRestartItem(HMENU menu)
+{
+    if (!g_withoutAdminRights)
+        return NULL;
+    AppendMenuW(menu, MF_STRING, IDM_RESTART_AS_ADMIN, TEXT_MENU_RESTART_AS_ADMIN);
+    HBITMAP shield = CreateShieldBitmap();
+    if (!shield)
+        return NULL;
+    MENUITEMINFOW item;
+    memset(&item, 0, sizeof(item));
+    item.cbSize = sizeof(item);
+    item.fMask = MIIM_BITMAP;
+    item.hbmpItem = shield;
+    SetMenuItemInfoW(menu, IDM_RESTART_AS_ADMIN, FALSE, &item);
+    return shield;
+}
+
 void ShowTrayMenu()
 {
     POINT cursor = {0, 0};
@@ -174,6 +200,7 @@ void ShowTrayMenu()
     AppendMenuW(menu, MF_STRING | (listed > 0 ? 0 : MF_GRAYED), IDM_RESET_ALL, TEXT_MENU_RESET_ALL);
     AppendMenuW(menu, MF_STRING | (IsAutostartEnabled() ? MF_CHECKED : 0), IDM_AUTOSTART,
                 TEXT_MENU_AUTOSTART);
+    HBITMAP shield = AppendRestartItem(menu);
     AppendMenuW(menu, MF_STRING, IDM_HOW_TO_USE, TEXT_MENU_HOW_TO_USE);
     AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
     AppendMenuW(menu, MF_STRING, IDM_EXIT, TEXT_MENU_EXIT);
@@ -187,6 +214,8 @@ void ShowTrayMenu()
     // Forces the task switch that lets the menu work again the next time it opens.
     PostMessageW(g_mainWindow, WM_NULL, 0, 0);
     DestroyMenu(menu);
+    if (shield)
+        DeleteObject(shield);
     // Closed while the menu was open: some menu loops eat the WM_QUIT the shutdown posted.
     if (!IsWindow(g_mainWindow))
         PostQuitMessage(0);

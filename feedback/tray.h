@@ -4,6 +4,7 @@
 
 void AddTrayIcon();
 void RemoveTrayIcon();
+void ShowBalloon(const wchar_t *title, const wchar_t *text);
 void ShowStartupNotice(bool firstRun, bool hotkeysRegistered);
 void ShowTrayMenu();
 void HandleTrayCallback(LPARAM lParam);

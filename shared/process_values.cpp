@@ -9,3 +9,4 @@ UINT g_taskbarCreatedMessage;
 HHOOK g_mouseHook;
 NOTIFYICONDATAW g_trayIcon;
 bool g_sweepTimerSet;
+bool g_withoutAdminRights;

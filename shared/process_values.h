@@ -13,3 +13,4 @@ extern UINT g_taskbarCreatedMessage;  // registered "TaskbarCreated", 0 when non
 extern HHOOK g_mouseHook;             // WH_MOUSE_LL hook, null when not installed; input/wheel_hook.cpp
 extern NOTIFYICONDATAW g_trayIcon;    // the tray icon record; feedback/tray.cpp
 extern bool g_sweepTimerSet;          // TIMER_SWEEP runs; app/main.cpp
+extern bool g_withoutAdminRights;     // the token reads not elevated; app/elevation.cpp

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct WindowRec {
     int paintsEnded = 0;
     int paintMismatches = 0;
     std::vector<ReceivedMessage> received;
+    std::vector<ReceivedMessage> droppedForRights;  // from a process with fewer rights, never delivered
+    std::set<UINT> allowedFromFewerRights;          // ChangeWindowMessageFilterEx MSGFLT_ALLOW
     std::vector<PaintOp> paintOps;
 };
 
@@ -89,7 +92,7 @@ struct HotkeyRec {
     DWORD pid = 0;
 };
 
-enum class GdiKind { Font, Brush, Region, Icon, Cursor };
+enum class GdiKind { Font, Brush, Region, Icon, Cursor, Bitmap };
 
 struct GdiObject {
     GdiKind kind = GdiKind::Font;
@@ -98,7 +101,10 @@ struct GdiObject {
     RegionInfo region{};
     HWND ownerWindow = nullptr;  // a region handed to SetWindowRgn belongs to the system
     bool stock = false;          // shared or stock: never counted as live, deleting it does nothing
-    int cx = 0, cy = 0;          // icon size
+    int cx = 0, cy = 0;          // icon or bitmap size
+    int bitCount = 0;            // bitmap
+    std::wstring iconName;       // icon: what it shows ("shield" for the stock shield)
+    std::wstring drawnIcon;      // bitmap: the name of the icon last drawn into it
 };
 
 struct DcRec {
@@ -108,6 +114,8 @@ struct DcRec {
     COLORREF textColor = 0;
     int bkMode = OPAQUE;
     bool fromPaint = false;
+    bool memory = false;         // CreateCompatibleDC
+    HGDIOBJ bitmap = nullptr;    // memory DC: the bitmap selected
 };
 
 struct MutexRec {
@@ -201,6 +209,7 @@ struct Desktop {
     std::map<uintptr_t, GdiObject> gdiObjects;
     std::map<uintptr_t, DcRec> dcs;
     HGDIOBJ stockFont = nullptr;
+    HGDIOBJ stockBitmap = nullptr;
     std::map<uintptr_t, HICON> sharedIcons;  // LoadIconW/LoadCursorW resources, by kind and id
     std::vector<FontInfo> fontsCreated;
 
@@ -211,6 +220,14 @@ struct Desktop {
     HMODULE user32 = nullptr;
     HMODULE kernel32 = nullptr;
     bool programRunning = false;
+    bool programElevated = false;
+    std::set<DWORD> elevatedPids;          // other processes with administrator rights
+    bool messageFilterFunctionPresent = true;
+    std::set<uintptr_t> tokenHandles;      // program's open token handles
+    HMODULE shell32 = nullptr;
+    bool stockIconFunctionPresent = true;
+    std::function<DWORD()> runasAnswer;
+    std::vector<ProgramStart> programStarts;
 
     RegKey hkcu;
     std::map<uintptr_t, OpenKey> openKeys;
@@ -314,6 +331,12 @@ void CloseProgramMutexHandles();
 void RemoveProgramHooks();
 int EffectiveDpi();
 FARPROC ShcoreExport(const std::wstring &name);
+FARPROC MessageFilterExport(const std::wstring &name);  // user32's, or null
+FARPROC StockIconExport(const std::wstring &name);      // shell32's, or null
+// UIPI: a message from a process with fewer rights than the window's is dropped (and recorded), unless
+// it is below WM_USER or the window allows it; true when dropped.
+bool DroppedForRights(WindowRec &w, UINT message, WPARAM wParam, LPARAM lParam, bool posted, DWORD fromPid);
+HGDIOBJ AddGdiObject(GdiObject object);
 int MonitorIndex(HMONITOR monitor);  // -1 for no monitor of the desktop
 int MonitorIndexOf(const RECT &rect);  // the nearest monitor's, as MONITOR_DEFAULTTONEAREST; -1: none
 // Sent by the system to each of the program's top-level windows, or to those on one monitor.

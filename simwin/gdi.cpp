@@ -13,9 +13,15 @@ void InitGdi()
     font.stock = true;
     D().stockFont = NewHandle<HGDIOBJ>();
     D().gdiObjects[Key(D().stockFont)] = font;
+    GdiObject bitmap;  // the 1x1 monochrome bitmap a memory DC starts with
+    bitmap.kind = GdiKind::Bitmap;
+    bitmap.cx = bitmap.cy = bitmap.bitCount = 1;
+    bitmap.stock = true;
+    D().stockBitmap = NewHandle<HGDIOBJ>();
+    D().gdiObjects[Key(D().stockBitmap)] = bitmap;
 }
 
-static HGDIOBJ AddObject(GdiObject object)
+HGDIOBJ AddGdiObject(GdiObject object)
 {
     HGDIOBJ handle = NewHandle<HGDIOBJ>();
     D().gdiObjects[Key(handle)] = std::move(object);
@@ -45,7 +51,7 @@ static HICON SharedIcon(GdiKind kind, uintptr_t id)
     GdiObject object;
     object.kind = kind;
     object.stock = true;
-    HICON handle = static_cast<HICON>(AddObject(object));
+    HICON handle = static_cast<HICON>(AddGdiObject(object));
     D().sharedIcons[key] = handle;
     return handle;
 }
@@ -73,7 +79,7 @@ HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation,
                            underline, strikeOut,   charSet,       outPrecision, clipPrecision, quality,
                            pitchAndFamily, faceName ? faceName : L""};
     D().fontsCreated.push_back(object.font);
-    return static_cast<HFONT>(AddObject(object));
+    return static_cast<HFONT>(AddGdiObject(object));
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color)
@@ -87,7 +93,7 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color)
     GdiObject object;
     object.kind = GdiKind::Brush;
     object.color = color;
-    return static_cast<HBRUSH>(AddObject(object));
+    return static_cast<HBRUSH>(AddGdiObject(object));
 }
 
 HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
@@ -101,7 +107,7 @@ HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
     GdiObject object;
     object.kind = GdiKind::Region;
     object.region = RegionInfo{x1, y1, x2, y2, w, h};
-    return static_cast<HRGN>(AddObject(object));
+    return static_cast<HRGN>(AddGdiObject(object));
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ object)
@@ -115,7 +121,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ object)
     if (o->stock) return TRUE;
     if (o->ownerWindow) return FALSE;  // a window region belongs to the system
     for (auto &entry : D().dcs)
-        if (entry.second.font == object || entry.second.brush == object) return FALSE;  // still selected
+        if (entry.second.font == object || entry.second.brush == object || entry.second.bitmap == object)
+            return FALSE;  // still selected
     D().gdiObjects.erase(Key(object));
     return TRUE;
 }
@@ -136,6 +143,15 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
     } else if (o->kind == GdiKind::Brush) {
         previous = d->brush;
         d->brush = object;
+    } else if (o->kind == GdiKind::Bitmap) {
+        if (!d->memory) {  // a bitmap goes only into a memory DC
+            Fail(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        for (auto &entry : D().dcs)
+            if (entry.second.bitmap == object && &entry.second != d) return nullptr;  // in another DC
+        previous = d->bitmap;
+        d->bitmap = object;
     } else if (o->kind == GdiKind::Region) {
         previous = reinterpret_cast<HGDIOBJ>(uintptr_t{2});  // SIMPLEREGION
     }
@@ -223,7 +239,7 @@ HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, in
     object.kind = GdiKind::Icon;
     object.cx = cx;
     object.cy = cy;
-    return AddObject(object);
+    return AddGdiObject(object);
 }
 
 BOOL WINAPI DestroyIcon(HICON icon)

@@ -32,6 +32,7 @@ void InitKernel()
     D().programInstance = reinterpret_cast<HINSTANCE>(uintptr_t{0x400000});
     D().user32 = reinterpret_cast<HMODULE>(uintptr_t{0x7FF10000});
     D().kernel32 = reinterpret_cast<HMODULE>(uintptr_t{0x7FF20000});
+    D().shell32 = reinterpret_cast<HMODULE>(uintptr_t{0x7FF30000});
 }
 
 static void CloseMutexHandle(uintptr_t handle)
@@ -128,6 +129,7 @@ BOOL WINAPI ReleaseMutex(HANDLE mutex)
 BOOL WINAPI CloseHandle(HANDLE object)
 {
     Log("CloseHandle", nullptr, {object});
+    if (D().tokenHandles.erase(Key(object))) return TRUE;
     if (!D().mutexHandles.count(Key(object))) {
         Fail(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -143,6 +145,7 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName)
     std::wstring name = Lower(moduleName);
     if (name == L"user32.dll" || name == L"user32") return D().user32;
     if (name == L"kernel32.dll" || name == L"kernel32") return D().kernel32;
+    if (name == L"shell32.dll" || name == L"shell32") return D().shell32;
     Fail(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
@@ -154,6 +157,10 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
     Log("GetProcAddress", nullptr, {module, Text(wide.c_str())});
     if (module == D().user32 && wide == L"SetProcessDpiAwarenessContext" && D().dpiContextFunctionPresent)
         return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SimSetProcessDpiAwarenessContext));
+    if (module == D().user32)
+        if (FARPROC found = MessageFilterExport(wide)) return found;
+    if (module == D().shell32)
+        if (FARPROC found = StockIconExport(wide)) return found;
     if (module && module == D().shcore)
         if (FARPROC found = ShcoreExport(wide)) return found;
     Fail(ERROR_PROC_NOT_FOUND);

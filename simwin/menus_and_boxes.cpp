@@ -119,6 +119,34 @@ BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newI
     return TRUE;
 }
 
+// Only what the program sets: the bitmap beside an item's text, which the menu does not own.
+BOOL WINAPI SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW info)
+{
+    Log("SetMenuItemInfoW", nullptr, {menu, item, byPosition, info ? info->fMask : 0, info ? info->hbmpItem : nullptr});
+    auto it = D().menus.find(Key(menu));
+    if (it == D().menus.end()) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    if (!info || info->cbSize != sizeof(MENUITEMINFOW) || info->fMask != MIIM_BITMAP) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<MenuItem> &items = it->second.items;
+    MenuItem *target = nullptr;
+    if (byPosition)
+        target = item < items.size() ? &items[item] : nullptr;
+    else
+        for (MenuItem &m : items)
+            if (m.id == item && !(m.flags & (MF_POPUP | MF_SEPARATOR))) target = &m;
+    if (!target) {
+        Fail(ERROR_MENU_ITEM_NOT_FOUND);
+        return FALSE;
+    }
+    target->bitmap = info->hbmpItem;
+    return TRUE;
+}
+
 BOOL WINAPI DestroyMenu(HMENU menu)
 {
     Log("DestroyMenu", nullptr, {menu});

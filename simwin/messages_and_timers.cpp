@@ -19,6 +19,10 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPi
         Fail(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
+    if (DroppedForRights(*w, message, wParam, lParam, false, fromPid)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return 0;
+    }
     Record(*w, message, wParam, lParam, false, fromPid);
     return w->proc ? w->proc(hwnd, message, wParam, lParam) : 0;
 }
@@ -28,6 +32,10 @@ bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPid)
     WindowRec *w = Find(hwnd);
     if (hwnd && !w) {
         Fail(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (w && DroppedForRights(*w, message, wParam, lParam, true, fromPid)) {
+        Fail(ERROR_ACCESS_DENIED);
         return false;
     }
     if (w && !w->proc) {  // another process's window: it receives the message in its own queue

@@ -116,7 +116,7 @@ void SetTaskbarRunning(bool running)
     D().taskbarRunning = running;
     if (!cameUp) return;
     UINT message = TaskbarCreatedMessage();
-    for (HWND h : std::vector<HWND>(D().zorder)) Post(h, message, 0, 0, kSystemPid);
+    for (HWND h : std::vector<HWND>(D().zorder)) Post(h, message, 0, 0, kShellPid);
 }
 
 void RestartTaskbar()
@@ -137,9 +137,9 @@ bool ClickTrayIcon(Button button, UINT id)
     for (UINT mouse : {down, up}) {
         if (d.uVersion >= NOTIFYICON_VERSION_4)
             Post(d.hWnd, d.uCallbackMessage, MAKEWPARAM(D().cursor.x, D().cursor.y), MAKELPARAM(mouse, d.uID),
-                 kSystemPid);
+                 kShellPid);
         else
-            Post(d.hWnd, d.uCallbackMessage, d.uID, static_cast<LPARAM>(mouse), kSystemPid);
+            Post(d.hWnd, d.uCallbackMessage, d.uID, static_cast<LPARAM>(mouse), kShellPid);
     }
     return true;
 }

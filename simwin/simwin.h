@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Leftovers {  // what the program still held when its process ended
     int hotkeys = 0;
     int mutexHandles = 0;
     int keyHandles = 0;
+    int tokenHandles = 0;
 };
 struct ProgramResult {
     int exitCode = -1;            // wWinMain's result, or 0 when the session ended the process
@@ -307,6 +309,7 @@ struct MenuItem {
     UINT flags;
     UINT_PTR id;
     std::wstring text;
+    HBITMAP bitmap = nullptr;  // SetMenuItemInfoW MIIM_BITMAP
 };
 struct MenuShown {
     HMENU menu;
@@ -345,6 +348,39 @@ void EndSession(bool cancelled, LPARAM reason = 0);  // WM_QUERYENDSESSION to ea
 const std::vector<SessionAnswer> &SessionAnswers();
 LRESULT SendFromOtherProcess(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool PostFromOtherProcess(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Rights: elevation, and messages from processes with fewer rights ---------------------------
+const DWORD kShellPid = 2828;  // the taskbar's process: its broadcasts and icon callbacks; never elevated
+// Its token reads elevated (TokenElevation). A message at or above WM_USER sent or posted to one of its windows
+// by a process with fewer rights is then dropped (PostMessageW fails with ERROR_ACCESS_DENIED) unless the window
+// allows it with ChangeWindowMessageFilterEx; the system's own messages always arrive.
+void SetProgramElevated(bool elevated);
+void SetProcessElevated(DWORD pid, bool elevated);  // another process (kOtherPid...); none is by default
+void SetMessageFilterFunction(bool present);        // "ChangeWindowMessageFilterEx" in user32 (Windows 7 on)
+std::set<UINT> AllowedFromFewerRights(HWND hwnd);
+const std::vector<ReceivedMessage> &DroppedForRights(HWND hwnd);  // messages the window never received
+int ProgramTokenHandles();
+
+// ---- Shell: starting programs and stock icons ---------------------------------------------------
+struct ProgramStart {
+    std::wstring verb, file, parameters;
+    ULONG mask;
+    int show;
+    HWND owner;
+    DWORD outcome;  // ERROR_SUCCESS: the program was started
+};
+// The outcome of each ShellExecuteExW with "runas", asked at the moment of the start (the state of the desktop
+// can be read there): ERROR_SUCCESS started (the default), ERROR_CANCELLED the user declined the prompt, another
+// error a failed start. Actions pushed with PushInsideWait(action, "ShellExecuteExW") play while the prompt shows.
+void SetRunasAnswer(std::function<DWORD()> answer);
+const std::vector<ProgramStart> &ProgramStarts();
+void SetStockIconFunction(bool present);  // "SHGetStockIconInfo" in shell32 (Windows Vista on)
+struct BitmapView {
+    int cx, cy, bitCount;
+    std::wstring drawnIcon;  // "shield" once the stock shield was drawn into it
+};
+std::optional<BitmapView> Bitmap(HBITMAP bitmap);  // a live bitmap
+int LiveBitmaps();
 
 // ---- Call log -----------------------------------------------------------------------------------
 struct Call {

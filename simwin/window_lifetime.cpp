@@ -82,6 +82,8 @@ Leftovers ReclaimProgramProcess()
     for (const HotkeyRec &r : D().hotkeys) left.hotkeys += r.pid == kProgramPid;
     left.mutexHandles = static_cast<int>(D().mutexHandles.size());
     left.keyHandles = static_cast<int>(D().openKeys.size());
+    left.tokenHandles = static_cast<int>(D().tokenHandles.size());
+    D().tokenHandles.clear();
     for (auto &entry : D().windows)
         if (entry.second.alive && IsProgramWindow(entry.second)) DestroyTree(entry.second.handle, false);
     RemoveProgramHooks();

@@ -460,7 +460,8 @@ TEST_F(Startup, WithoutAMutexRunsOnAndReleasesNothing)
     EXPECT_EQ(result.exitCode, 0);
     ExpectPutBack(w);
     EXPECT_EQ(sim::CountCalls("ReleaseMutex"), 0);
-    EXPECT_EQ(sim::CountCalls("CloseHandle"), 0);
+    for (const sim::Call &call : sim::CallLog())
+        EXPECT_FALSE(call.name == "CloseHandle" && call.args[0] == 0) << "closed the mutex it never had";
 }
 
 // Command ids without a command are the tray's tests (tray_test.cpp).

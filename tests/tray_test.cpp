@@ -84,8 +84,9 @@ struct WindowItem {
 
 // The fixed items around the per-window items, as the menu must show them.
 // `listed`: windows were listed, though maybe none in the menu itself.
+// `restartItem`: the program runs without administrator rights.
 std::vector<std::wstring> ExpectedMenu(const std::vector<WindowItem> &windows, bool autostartChecked,
-                                       std::optional<bool> listed = std::nullopt)
+                                       std::optional<bool> listed = std::nullopt, bool restartItem = true)
 {
     bool any = listed.value_or(!windows.empty());
     std::vector<sim::MenuItem> items = {{MF_STRING | MF_GRAYED, 0, program_text::TEXT_PRODUCT_NAME}, {MF_SEPARATOR, 0, L""}};
@@ -95,6 +96,8 @@ std::vector<std::wstring> ExpectedMenu(const std::vector<WindowItem> &windows, b
         items.push_back({MF_SEPARATOR, 0, L""});
     items.push_back({MF_STRING | (any ? 0u : MF_GRAYED), IDM_RESET_ALL, program_text::TEXT_MENU_RESET_ALL});
     items.push_back({MF_STRING | (autostartChecked ? MF_CHECKED : 0u), IDM_AUTOSTART, program_text::TEXT_MENU_AUTOSTART});
+    if (restartItem)
+        items.push_back({MF_STRING, IDM_RESTART_AS_ADMIN, program_text::TEXT_MENU_RESTART_AS_ADMIN});
     items.push_back({MF_STRING, IDM_HOW_TO_USE, program_text::TEXT_MENU_HOW_TO_USE});
     items.push_back({MF_SEPARATOR, 0, L""});
     items.push_back({MF_STRING, IDM_EXIT, program_text::TEXT_MENU_EXIT});
@@ -508,6 +511,7 @@ struct TallMenuRow {
     POINT click;                         // where the tray icon is clicked
     int windows;
     int inMenu;  // window items in the menu itself; the rest are in "More windows"
+    bool elevated = true;  // false: "Restart as administrator" takes a row
 };
 
 class TallMenuTest : public SimTableTest<TallMenuRow> {};
@@ -517,6 +521,7 @@ class TallMenuTest : public SimTableTest<TallMenuRow> {};
 TEST_P(TallMenuTest, FixedItemsStayOnTheScreenAndEveryWindowIsListedOnce)
 {
     const TallMenuRow &row = GetParam();
+    sim::SetProgramElevated(row.elevated);
     sim::SetModulePath(kModulePath);
     sim::SetScreenDpi(row.dpi);
     if (!row.monitors.empty())
@@ -559,7 +564,7 @@ TEST_P(TallMenuTest, FixedItemsStayOnTheScreenAndEveryWindowIsListedOnce)
     std::vector<sim::MenuItem> rest;
     for (size_t i = static_cast<size_t>(row.inMenu); i < expected.size(); ++i)
         rest.push_back({MF_STRING, expected[i].id, expected[i].label});
-    EXPECT_EQ(Describe(items), ExpectedMenu(first, false, true));
+    EXPECT_EQ(Describe(items), ExpectedMenu(first, false, true, !row.elevated));
     EXPECT_EQ(more, Describe(rest));
     EXPECT_EQ(sim::LiveMenus(), 0) << "the submenu goes with the menu";
 }
@@ -573,6 +578,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 1040 / 40 = 26 rows: 18 windows fit, 19 do not.
         TallMenuRow{"fits_exactly", 96, {}, {1850, 1060}, 18, 18},
         TallMenuRow{"one_too_many", 96, {}, {1850, 1060}, 19, 17},
+        // Without administrator rights nine rows are fixed: 17 windows fit.
+        TallMenuRow{"restart_item_takes_a_row", 96, {}, {1850, 1060}, 18, 16, false},
         TallMenuRow{"all_slots", 96, {}, {1850, 1060}, 128, 17},
         // 1040 / 60 = 17 rows.
         TallMenuRow{"all_slots_at_144_dpi", 144, {}, {1850, 1060}, 128, 8},
@@ -1011,7 +1018,7 @@ TEST_F(TrayTest, CommandIdsWithoutACommandDoNothingAndTheNotificationCodeIsIgnor
     WelcomedBefore();
     HWND plain = Foreign(L"Plain");
     // Below, between and above the commands, and past the last window item.
-    const UINT idle[] = {0, IDM_RESET_ALL - 1, IDM_EXIT + 1, IDM_RESET_WINDOW_BASE - 1,
+    const UINT idle[] = {0, IDM_RESET_ALL - 1, IDM_RESTART_AS_ADMIN + 1, IDM_RESET_WINDOW_BASE - 1,
                          IDM_RESET_WINDOW_BASE + MAX_TRACKED_WINDOWS, 0xFFFF};
     Play({MoreTransparent(plain, 2),
          [&] {

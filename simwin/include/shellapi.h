@@ -66,3 +66,42 @@ typedef NOTIFYICONDATAW NOTIFYICONDATA;
 #define NIN_POPUPCLOSE (WM_USER + 7)
 
 BOOL WINAPI Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data);
+
+// Starting a program through the shell.
+typedef struct _SHELLEXECUTEINFOW {
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCWSTR lpVerb;
+    LPCWSTR lpFile;
+    LPCWSTR lpParameters;
+    LPCWSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp;
+    void *lpIDList;
+    LPCWSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    union {
+        HANDLE hIcon;
+        HANDLE hMonitor;
+    };
+    HANDLE hProcess;
+} SHELLEXECUTEINFOW, *LPSHELLEXECUTEINFOW;
+#define SEE_MASK_DEFAULT 0x00000000
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+#define SEE_MASK_FLAG_NO_UI 0x00000400
+#define SEE_MASK_NOASYNC 0x00000100
+BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info);
+
+// Stock icons (shell32 of Windows Vista and later: looked up by name).
+typedef enum SHSTOCKICONID { SIID_SHIELD = 77 } SHSTOCKICONID;
+typedef struct _SHSTOCKICONINFO {
+    DWORD cbSize;
+    HICON hIcon;
+    int iSysImageIndex;
+    int iIcon;
+    WCHAR szPath[MAX_PATH];
+} SHSTOCKICONINFO;
+#define SHGSI_ICON 0x000000100
+#define SHGSI_SMALLICON 0x000000001

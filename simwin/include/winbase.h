@@ -16,6 +16,23 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 int WINAPI MulDiv(int number, int numerator, int denominator);
 DWORD WINAPI GetTickCount(void);
+HANDLE WINAPI GetCurrentProcess(void);
+
+// advapi32: the process token.
+typedef HANDLE *PHANDLE;
+#define TOKEN_QUERY 0x0008
+typedef enum _TOKEN_INFORMATION_CLASS {
+    TokenUser = 1,
+    TokenElevationType = 18,
+    TokenLinkedToken = 19,
+    TokenElevation = 20
+} TOKEN_INFORMATION_CLASS;
+typedef struct _TOKEN_ELEVATION {
+    DWORD TokenIsElevated;
+} TOKEN_ELEVATION, *PTOKEN_ELEVATION;
+BOOL WINAPI OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token);
+BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
+                                DWORD length, PDWORD returnLength);
 
 typedef struct _EXCEPTION_RECORD {
     DWORD ExceptionCode;

@@ -512,6 +512,14 @@ LONG WINAPI GetMessageTime(void);
 BOOL WINAPI TranslateMessage(const MSG *msg);
 LRESULT WINAPI DispatchMessageW(const MSG *msg);
 BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The filter of messages from processes with fewer rights (Windows 7 and later: looked up by name).
+#define MSGFLT_RESET 0
+#define MSGFLT_ALLOW 1
+#define MSGFLT_DISALLOW 2
+typedef struct tagCHANGEFILTERSTRUCT {
+    DWORD cbSize;
+    DWORD ExtStatus;
+} CHANGEFILTERSTRUCT, *PCHANGEFILTERSTRUCT;
 LRESULT WINAPI SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 #define SMTO_NORMAL 0x0000
 #define SMTO_BLOCK 0x0001
@@ -548,6 +556,9 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR cursorName);
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR iconName);
 HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 BOOL WINAPI DestroyIcon(HICON icon);
+#define DI_NORMAL 0x0003
+BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFreeBrush,
+                       UINT flags);
 int WINAPI GetSystemMetrics(int index);
 BOOL WINAPI SetProcessDPIAware(void);
 
@@ -568,4 +579,21 @@ HMENU WINAPI CreatePopupMenu(void);
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem);
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT *rect);
 BOOL WINAPI DestroyMenu(HMENU menu);
+#define MIIM_BITMAP 0x00000080
+typedef struct tagMENUITEMINFOW {
+    UINT cbSize;
+    UINT fMask;
+    UINT fType;
+    UINT fState;
+    UINT wID;
+    HMENU hSubMenu;
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    ULONG_PTR dwItemData;
+    LPWSTR dwTypeData;
+    UINT cch;
+    HBITMAP hbmpItem;
+} MENUITEMINFOW, *LPMENUITEMINFOW;
+typedef const MENUITEMINFOW *LPCMENUITEMINFOW;
+BOOL WINAPI SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW info);
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

@@ -284,7 +284,8 @@ void Session::PlayMenuEvent(const sim::MenuShown &menu)
     for (const auto &submenu : menu.submenus) items.insert(items.end(), submenu.second.begin(), submenu.second.end());
     std::vector<UINT_PTR> ids;
     for (const sim::MenuItem &item : items)
-        if (!(item.flags & (MF_SEPARATOR | MF_POPUP)) && item.id != IDM_EXIT) ids.push_back(item.id);
+        if (!(item.flags & (MF_SEPARATOR | MF_POPUP)) && item.id != IDM_EXIT && item.id != IDM_RESTART_AS_ADMIN)
+            ids.push_back(item.id);
     UINT_PTR id = random_.Pick(ids);
     for (const sim::MenuItem &item : items)
         if (item.id == id && !(item.flags & MF_GRAYED)) ExpectCommand(static_cast<UINT>(id), &menu);
@@ -535,7 +536,7 @@ void Session::OpenTrayMenu()
 void Session::CommandFromOutside()
 {
     UINT id = random_.Chance(70) ? IDM_RESET_WINDOW_BASE + static_cast<UINT>(random_.Below(MAX_TRACKED_WINDOWS))
-                                 : random_.Pick({0u, 1u, 99u, 100u, 101u, 102u, 104u, 999u, 1128u, 1200u, 0x7FFFu, 0xFFFFu});
+                                 : random_.Pick({0u, 1u, 99u, 100u, 101u, 102u, 105u, 999u, 1128u, 1200u, 0x7FFFu, 0xFFFFu});
     WORD high = random_.Pick<WORD>({0, 1, 0xFFFF});
     sim::PostFromOtherProcess(MainWindow(), WM_COMMAND, MAKEWPARAM(id, high), 0);
     ExpectCommand(id, LastClosedMenu());

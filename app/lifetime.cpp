@@ -1,0 +1,52 @@
+#include "app/lifetime.h"
+
+#include <windows.h>
+
+#include "engine/tracked_windows.h"
+#include "feedback/tray.h"
+#include "input/input.h"
+
+static HANDLE s_instanceMutex;  // the single-instance lock, null while not held
+static bool s_joined;           // icon, hotkeys and hook are taken
+
+bool TakeInstanceLock()
+{
+    // No namespace prefix: one copy per logon session.
+    HANDLE mutex = CreateMutexW(NULL, TRUE, L"Halvane_SingleInstance_Mutex");
+    // The mutex of a copy that runs with higher rights exists but may not be opened from here.
+    DWORD error = GetLastError();
+    // A copy that finds another ends, and its handle with it.
+    if (error == ERROR_ALREADY_EXISTS || (!mutex && error == ERROR_ACCESS_DENIED))
+        return false;
+    s_instanceMutex = mutex;
+    return true;
+}
+
+void ReleaseInstanceLock()
+{
+    if (!s_instanceMutex)
+        return;
+    ReleaseMutex(s_instanceMutex);
+    CloseHandle(s_instanceMutex);
+    s_instanceMutex = NULL;
+}
+
+bool JoinDesktop()
+{
+    AddTrayIcon();
+    bool hotkeysRegistered = RegisterAllHotkeys();
+    InstallWheelHook();
+    s_joined = true;
+    return hotkeysRegistered;
+}
+
+void LeaveDesktop()
+{
+    RestoreAllWindows();
+    if (!s_joined)
+        return;
+    s_joined = false;
+    RemoveWheelHook();
+    UnregisterAllHotkeys();
+    RemoveTrayIcon();
+}
