@@ -3,6 +3,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "engine/eligible_windows.h"
 #include "engine/tracked_windows.h"
 #include "engine/window_calls.h"
 #include "feedback/osd.h"
@@ -186,6 +187,48 @@ static HBITMAP AppendRestartItem(HMENU menu)
     return shield;
 }
 
+// A window the user could have been working in: none of the shell's, no tooltip or ghost.
+static bool CouldBeUsersWindow(HWND hwnd)
+{
+    if (!IsWindowVisible(hwnd) || !IsEligibleWindow(hwnd))
+        return false;
+    LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
+    return !(style & WS_MINIMIZE) && !(exStyle & (WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT));
+}
+
+// The click on the icon made the window that holds it the foreground (the taskbar, or the tray's
+// own window where there is none): the user's window is then the first below it in the z-order.
+static HWND FindUsersWindow(POINT cursor)
+{
+    HWND foreground = GetForegroundWindow();
+    if (!foreground)
+        return NULL;
+    HWND under = WindowFromPoint(cursor);
+    bool clickedOn = under && GetAncestor(under, GA_ROOT) == foreground;
+    if (!clickedOn && IsEligibleWindow(foreground))
+        return foreground;
+    for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w != foreground && CouldBeUsersWindow(w))
+            return w;
+    }
+    return NULL;
+}
+
+// The menu took the foreground from the user's window: without it back, the hotkeys would act on
+// the hidden main window until the user clicks somewhere. Not when the user went elsewhere meanwhile,
+// when that window is gone, or when the choice opens a box of this program, which takes it itself.
+static void GiveForegroundBack(HWND previous)
+{
+    if (!previous || !IsWindow(previous) || GetForegroundWindow() != g_mainWindow)
+        return;
+    MSG chosen;
+    if (PeekMessageW(&chosen, g_mainWindow, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) &&
+        LOWORD(chosen.wParam) == IDM_HOW_TO_USE)
+        return;
+    SetForegroundWindow(previous);
+}
+
 void ShowTrayMenu()
 {
     POINT cursor = {0, 0};
@@ -205,12 +248,15 @@ void ShowTrayMenu()
     AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
     AppendMenuW(menu, MF_STRING, IDM_EXIT, TEXT_MENU_EXIT);
 
+    HWND previous = FindUsersWindow(cursor);
     // A menu whose owner is not in the foreground does not close when the user clicks elsewhere.
     SetForegroundWindow(g_mainWindow);
     // Kept only when this menu was shown: one opened from inside another fails, and the outer
     // menu's choice arrives later, after this call has returned.
-    if (TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, g_mainWindow, NULL))
+    if (TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, g_mainWindow, NULL)) {
         memcpy(s_itemWindows, windows, sizeof(s_itemWindows));
+        GiveForegroundBack(previous);
+    }
     // Forces the task switch that lets the menu work again the next time it opens.
     PostMessageW(g_mainWindow, WM_NULL, 0, 0);
     DestroyMenu(menu);

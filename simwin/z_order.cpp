@@ -66,6 +66,14 @@ void PlaceInZOrder(HWND hwnd, HWND insertAfter)
 using namespace sim;
 using namespace sim::detail;
 
+HWND WINAPI GetTopWindow(HWND hwnd)
+{
+    Log("GetTopWindow", hwnd);
+    if (!hwnd) return D().zorder.empty() ? nullptr : D().zorder.front();
+    WindowRec *w = FindOrFail(hwnd);
+    return w && !w->children.empty() ? w->children.front() : nullptr;
+}
+
 HWND WINAPI GetWindow(HWND hwnd, UINT command)
 {
     Log("GetWindow", hwnd, {command});

@@ -694,6 +694,96 @@ TEST_F(TrayTest, MenuOpensAtTheCursorFromTheForegroundAndIsDestroyedAfterwards)
     EXPECT_EQ(sim::LiveMenus(), 0);
 }
 
+// ---- The foreground after the menu --------------------------------------------------------------
+
+enum class Foreground { User, HelpBox, Other, Main };
+enum class ClickFrom { User, Taskbar, TrayWindow };  // what the click on the icon made the foreground
+
+struct ForegroundRow {
+    std::string name;
+    // What the user does with the menu open, given the window that was in the foreground and another.
+    std::function<void(HWND user, HWND other)> inMenu;
+    Foreground after;  // once the menu has closed and its command has run
+    ClickFrom click = ClickFrom::Taskbar;
+    bool ghostAbove = false;  // a window in ghost mode lies above the user's window
+};
+
+class ForegroundAfterMenuTest : public SimTableTest<ForegroundRow> {};
+
+TEST_P(ForegroundAfterMenuTest, TheUsersWindowGetsTheForegroundBack)
+{
+    const ForegroundRow &row = GetParam();
+    WelcomedBefore();
+    const POINT icon = {1850, 1060};
+    sim::SetTrayClickPoint(icon);
+    sim::WindowSpec bar;  // where the icon sits: the taskbar, or under Wine a window of the tray's own
+    bar.className = row.click == ClickFrom::TrayWindow ? L"WineSystemTray" : L"Shell_TrayWnd";
+    bar.rect = {0, 1040, 1920, 1080};
+    bar.style = WS_POPUP;
+    bar.exStyle = WS_EX_TOPMOST | (row.click == ClickFrom::TrayWindow ? 0 : WS_EX_TOOLWINDOW);
+    HWND taskbar = sim::CreateForeignWindow(bar);
+    HWND changed = Foreign(L"Changed");
+    HWND other = Foreign(L"Other");
+    HWND ghost = Foreign(L"Ghost");
+    HWND user = Foreign(L"User");
+    std::vector<Action> actions = {MoreTransparent(changed)};
+    if (row.ghostAbove)
+        actions.push_back(ToggleGhost(ghost));
+    actions.push_back([&] {
+        sim::SetForeground(user);
+        if (row.click != ClickFrom::User)
+            sim::SetForeground(taskbar);
+        sim::ClickTrayIcon(sim::Button::Right);
+    });
+    actions.push_back([&] { row.inMenu(user, other); });
+    actions.push_back([&] {
+        HWND box = sim::MessageBoxesShown().empty() ? nullptr : sim::MessageBoxesShown().back().window;
+        const HWND expected[] = {user, box, other, MainWindow()};
+        EXPECT_EQ(GetForegroundWindow(), expected[static_cast<int>(row.after)]);
+        if (box)
+            sim::CloseMessageBox();
+        if (row.after == Foreground::User)
+            sim::PressHotkey(kCtrlAlt, VK_NEXT);  // no click between
+    });
+    actions.push_back([&] {
+        if (row.after == Foreground::User) {
+            EXPECT_EQ(PercentOf(user), 95) << "the hotkey acts on the user's window";
+        }
+    });
+    Play(actions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ForegroundAfterMenuTest,
+    ::testing::Values(
+        ForegroundRow{"dismissed", [](HWND, HWND) { sim::DismissMenu(); }, Foreground::User},
+        ForegroundRow{"reset_one", [](HWND, HWND) { sim::ChooseMenuItem(ItemOfSlot(0)); }, Foreground::User},
+        ForegroundRow{"reset_all", [](HWND, HWND) { sim::ChooseMenuItem(IDM_RESET_ALL); }, Foreground::User},
+        ForegroundRow{"start_with_windows", [](HWND, HWND) { sim::ChooseMenuItem(IDM_AUTOSTART); },
+                      Foreground::User},
+        ForegroundRow{"clicked_on_the_trays_own_window", [](HWND, HWND) { sim::DismissMenu(); }, Foreground::User,
+                      ClickFrom::TrayWindow},
+        ForegroundRow{"user_window_kept_the_foreground", [](HWND, HWND) { sim::DismissMenu(); }, Foreground::User,
+                      ClickFrom::User},
+        ForegroundRow{"past_a_ghost_above_it", [](HWND, HWND) { sim::DismissMenu(); }, Foreground::User,
+                      ClickFrom::Taskbar, true},
+        // The help box takes the foreground for itself.
+        ForegroundRow{"how_to_use", [](HWND, HWND) { sim::ChooseMenuItem(IDM_HOW_TO_USE); }, Foreground::HelpBox},
+        ForegroundRow{"user_window_closed",
+                      [](HWND user, HWND) {
+                          sim::DestroyForeignWindow(user);
+                          sim::DismissMenu();
+                      },
+                      Foreground::Main},
+        // A click on another window closes the menu and makes that window the foreground.
+        ForegroundRow{"user_went_elsewhere",
+                      [](HWND, HWND other) {
+                          sim::SetForeground(other);
+                          sim::DismissMenu();
+                      },
+                      Foreground::Other}),
+    RowName());
+
 // ---- Menu commands ------------------------------------------------------------------------------
 
 TEST_F(TrayTest, PerWindowItemPutsBackThatWindowOnly)

@@ -484,6 +484,7 @@ BOOL WINAPI IsWindowVisible(HWND hwnd);
 #define GW_HWNDNEXT 2
 #define GW_HWNDPREV 3
 HWND WINAPI GetWindow(HWND hwnd, UINT command);
+HWND WINAPI GetTopWindow(HWND hwnd);
 BOOL WINAPI ShowWindow(HWND hwnd, int command);
 DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 int WINAPI GetClassNameW(HWND hwnd, LPWSTR className, int maxCount);

@@ -123,3 +123,23 @@ def only_a_right_to_left_title_is_isolated(t):
     letters = text_width(t, label(hebrew)) - text_width(t, label(plain))
     marks = width_hebrew - width_plain - letters
     check(marks > 0, f"the isolated label wider by its marks than the plain one ({marks} px beyond the letters)")
+
+
+@case(rows=[{"id": "menu_closed", "choice": None}, {"id": "reset_all", "choice": "reset_all"}])
+def a_hotkey_right_after_the_menu_acts_on_the_users_window(t, row):
+    changed = t.open("Changed", "at=800,150,500,350")
+    before = changed.look()
+    changed.click()
+    changed.wheel(-1, CTRL_SHIFT)
+    wait_for_state(changed.look, see_through(95), "the changed window at 95%")
+    user = t.open("User", "at=200,150,500,350")
+    user.click()
+    # The click on the icon makes Wine's tray window the foreground, as the taskbar on Windows.
+    t.halvane.open_menu()
+    if row["choice"]:
+        t.halvane.choose(row["choice"])
+        wait_for_state(changed.look, before, "the changed window put back")
+    else:
+        t.halvane.close_menu()
+    t.desktop.key("ctrl+alt+Next")  # no click between
+    wait_for_state(user.look, see_through(95), "the user's window at 95% by Ctrl+Alt+Page Down")
