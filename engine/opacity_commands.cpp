@@ -258,6 +258,7 @@ static CommandResult TurnGhostOn(TrackedWindow *slot)
     slot->ghost = 1;
     if (slot->opacityPercent > GHOST_MAX_OPACITY_PERCENT)
         slot->opacityPercent = GHOST_MAX_OPACITY_PERCENT;
+    StampWindow(slot);
     bool styleWritten;
     bool written = WriteOpacity(slot, &styleWritten);
     HWND target = slot->hwnd;
@@ -267,8 +268,6 @@ static CommandResult TurnGhostOn(TrackedWindow *slot)
         ForgetRefusedSlot(slot);
         return Refused(target, TEXT_CANT_CHANGE);
     }
-    // Once click-through, and before the move: the stamp of a ghost is believed only on such a window.
-    StampWindow(slot);
     MoveToBand(target, HWND_TOPMOST);
     return Told(OUTCOME_GHOST_ON, target, slot->opacityPercent, 1);
 }

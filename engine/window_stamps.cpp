@@ -89,16 +89,15 @@ bool ReadStamp(HWND hwnd, TrackedWindow *record)
     return DecodeStamp(hwnd, (UINT_PTR)GetPropW(hwnd, STAMP_STATE), (UINT_PTR)GetPropW(hwnd, STAMP_COLOR_KEY), record);
 }
 
-// Every window this program changed is layered, a ghost is made click-through before its stamp says
-// it is one, and a put-back only takes away what the program added: a stamp that says the window was
-// click-through or topmost before, on one that is not now, was never this program's.
+// Every window this program changed is layered, and a put-back only takes away what it added: a
+// stamp that says the window was click-through or topmost before, on one that is not now, was never
+// this program's.
 static bool WindowFitsStamp(HWND hwnd, const TrackedWindow *record)
 {
     if (!IsWindow(hwnd) || !IsEligibleWindow(hwnd))
         return false;
     LONG now = GetWindowLongW(hwnd, GWL_EXSTYLE);
-    LONG needed = WS_EX_LAYERED | (record->savedExStyle & (WS_EX_TRANSPARENT | WS_EX_TOPMOST)) |
-                  (record->ghost ? WS_EX_TRANSPARENT : 0);
+    LONG needed = WS_EX_LAYERED | (record->savedExStyle & (WS_EX_TRANSPARENT | WS_EX_TOPMOST));
     return (now & needed) == needed;
 }
 

@@ -109,7 +109,7 @@ struct CheckerDesktop {
         return TrackedWindow{1, window, WS_EX_LAYERED, 1, 199, LWA_ALPHA | LWA_COLORKEY, 0x00FF00, opacityPercent, ghost, 0, 0, 0, 0, 0, 0};
     }
     HWND window = nullptr;
-    soak::InvariantChecker checker;
+    mutable soak::InvariantChecker checker;
     soak::Expectations expected;
 };
 
@@ -141,6 +141,13 @@ TEST(SessionChecker, ReportsEachPlantedFault)
          "not as captured"},
         {"untracked window left topmost",
          [](const CheckerDesktop &d) { sim::SetExStyleAsOwner(d.window, WS_EX_LAYERED | WS_EX_TOPMOST); },
+         "not as captured"},
+        {"window that carries another program's stamp changed",
+         [](const CheckerDesktop &d) {
+             sim::SetPropFromOtherProcess(d.window, L"Halvane.SavedState", 0x10023);
+             d.checker.SetForged(d.window);
+             sim::SetLayeredAsOwner(d.window, 0x00FF00, 100, LWA_ALPHA | LWA_COLORKEY);
+         },
          "not as captured"},
         {"two slots for one window",
          [](const CheckerDesktop &d) { g_trackedWindows[0] = g_trackedWindows[1] = d.Slot(); }, "already has slot"},

@@ -184,15 +184,26 @@ std::string InvariantChecker::CheckStamps() const
 {
     for (HWND h : LiveWindows()) {
         const TrackedWindow *slot = FindTrackedWindow(h);
-        if (!slot && sim::PropsOf(h).empty()) continue;
+        if (!slot && (sim::PropsOf(h).empty() || forged_.count(h))) continue;
         std::string failure = CheckStampMatches(h, slot);
         if (!failure.empty()) return failure;
     }
     return "";
 }
 
+std::string InvariantChecker::CheckForgedStampsRemoved() const
+{
+    // The desktop window is no top-level window that EnumWindows lists; no command takes it either.
+    for (HWND h : LiveWindows())
+        if (forged_.count(h) && h != sim::DesktopWindow() && !FindTrackedWindow(h) && !sim::PropsOf(h).empty())
+            return "the stamp another program wrote on " + WindowName(h) + " was not removed at the start";
+    return "";
+}
+
 std::string InvariantChecker::CheckBetweenEvents(const Expectations &expected)
 {
+    for (const TrackedWindow &slot : g_trackedWindows)
+        if (slot.inUse) forged_.erase(slot.hwnd);
     std::string failure = CheckSlots();
     if (failure.empty()) failure = CheckStamps();
     if (failure.empty()) failure = CheckUntrackedUnchanged();
@@ -268,7 +279,8 @@ std::string InvariantChecker::CheckUntrackedUnchanged() const
 {
     for (HWND h : LiveWindows()) {
         if (FindTrackedWindow(h)) continue;
-        if (!sim::PropsOf(h).empty()) continue;  // left by an earlier copy, to be put back from its stamp
+        // Left by an earlier copy, to be put back from its stamp.
+        if (!sim::PropsOf(h).empty() && !forged_.count(h)) continue;
         const WindowState &ref = reference_.at(h);
         WindowState now = ReadState(h);
         if (!SameAsCaptured(now, ref))
@@ -324,10 +336,12 @@ std::string InvariantChecker::CheckAllPutBack(const char *when, bool tableMustBe
     for (HWND h : LiveWindows()) {
         if (notAnswering_.count(h)) {  // kept as it is, with the stamp that puts it back later
             std::string failure = sim::PropsOf(h).empty() ? "" : CheckStampMatches(h, nullptr);
-            if (!failure.empty()) return std::string(when) + ": " + failure;
-            continue;
+            if (failure.empty()) continue;
+            // One that kept another program's stamp was never changed.
+            if (!forged_.count(h)) return std::string(when) + ": " + failure;
         }
-        if (!sim::PropsOf(h).empty()) return std::string(when) + ": window " + WindowName(h) + " keeps a stamp";
+        if (!sim::PropsOf(h).empty() && !forged_.count(h))
+            return std::string(when) + ": window " + WindowName(h) + " keeps a stamp";
         const WindowState &ref = reference_.at(h);
         WindowState now = ReadState(h);
         if (!SameAsCaptured(now, ref))

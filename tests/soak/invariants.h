@@ -51,6 +51,11 @@ public:
     // Its thread does not answer within the program's bound: it may stay changed and tracked (or, after
     // the end, changed and stamped) until it answers.
     void SetNotAnswering(HWND hwnd, bool notAnswering);
+    // Another program wrote a stamp on it that the program could not have left: while untracked it
+    // stays exactly as captured, and the stamp may stay until the program looks at it.
+    void SetForged(HWND hwnd) { forged_.insert(hwnd); }
+    // At a start: the start-up walk removed every such stamp.
+    std::string CheckForgedStampsRemoved() const;
     const std::vector<std::wstring> &OsdTextsOfLastCheck() const { return osdTexts_; }
 
 private:
@@ -65,6 +70,7 @@ private:
     std::map<HWND, WindowState> reference_;
     std::vector<HWND> adopted_;
     std::set<HWND> notAnswering_;
+    std::set<HWND> forged_;  // until the program takes the window, which replaces the stamp
     size_t callsSeen_ = 0;
     std::vector<std::wstring> osdTexts_;  // drawn since the check before
 };

@@ -1,5 +1,6 @@
 #include "tests/soak/random_desktop.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "simwin/simwin.h"
@@ -197,6 +198,75 @@ HWND CreatePlainWindow(Random &random, InvariantChecker &checker, POINT *centre)
     shape.rect = {left, top, left + 100, top + 80};
     *centre = {left + 50, top + 40};
     return Adopted(checker, sim::CreateForeignWindow(shape));
+}
+
+namespace {
+
+// The stamp's layout, written out again here: presence bits, then state bits, flags and alpha.
+const uintptr_t kStatePresent = 0x10000, kKeyPresent = 0x1000000;
+const uintptr_t kLayered = 0x1, kClickThrough = 0x2, kTopmost = 0x4, kGhost = 0x8;
+
+// Both values as the program writes them, with random contents.
+void WellShapedStamp(Random &random, uintptr_t *state, uintptr_t *key)
+{
+    bool layered = random.Chance(50);
+    uintptr_t flags = layered ? static_cast<uintptr_t>(random.Below(4)) : 0;
+    uintptr_t alpha = layered && (flags & LWA_ALPHA) ? static_cast<uintptr_t>(random.Below(256)) : 255;
+    *state = kStatePresent | (alpha << 8) | (flags << 4) | (layered ? kLayered : 0);
+    for (uintptr_t bit : {kClickThrough, kTopmost, kGhost})
+        if (random.Chance(30)) *state |= bit;
+    *key = kKeyPresent | (layered ? static_cast<uintptr_t>(random.Next() & 0xFFFFFF) : 0);
+}
+
+// Values of a shape the program never writes.
+void MisshapenStamp(Random &random, uintptr_t *state, uintptr_t *key)
+{
+    WellShapedStamp(random, state, key);
+    switch (random.Below(6)) {
+    case 0: *key = 0; break;
+    case 1: *state = 0; break;
+    case 2: *state &= ~kStatePresent; *state |= 1; break;
+    case 3: *state |= uintptr_t(1) << random.Pick({6, 7, 17, 20, 24, 31}); break;
+    case 4: *key |= uintptr_t(1) << random.Between(25, 31); break;
+    default:  // not layered before, with an alpha or colour key all the same
+        *state = (*state & ~(kLayered | 0xFF00)) | (static_cast<uintptr_t>(random.Below(255)) << 8);
+        break;
+    }
+    if (random.Chance(5)) *state = ~uintptr_t(0), *key = ~uintptr_t(0);
+}
+
+bool RefusedTarget(const sim::WindowView &view)
+{
+    for (const wchar_t *name : {L"Progman", L"WorkerW", L"Shell_TrayWnd", L"#32769"})
+        if (view.className == name) return true;
+    return view.parent != nullptr;
+}
+
+}  // namespace
+
+std::string ForgeStamp(Random &random, HWND hwnd)
+{
+    sim::WindowView view = sim::Inspect(hwnd);
+    uintptr_t state = 0, key = 0;
+    std::string kind = "misshapen";
+    WellShapedStamp(random, &state, &key);
+    if (RefusedTarget(view) || !(view.exStyle & WS_EX_LAYERED)) {
+        kind = "on a window that is not layered or may not be changed";
+    } else if (!(view.exStyle & WS_EX_TRANSPARENT) && random.Chance(60)) {
+        state |= kClickThrough;
+        kind = "click-through before, on a window that is not";
+    } else if (!(view.exStyle & WS_EX_TOPMOST) && random.Chance(60)) {
+        state |= kTopmost;
+        kind = "topmost before, on a window that is not topmost";
+    } else {
+        MisshapenStamp(random, &state, &key);
+    }
+    if (state) sim::SetPropFromOtherProcess(hwnd, L"Halvane.SavedState", state);
+    if (key) sim::SetPropFromOtherProcess(hwnd, L"Halvane.SavedColorKey", key);
+    char text[64];
+    std::snprintf(text, sizeof text, " (%#llx, %#llx)", static_cast<unsigned long long>(state),
+                  static_cast<unsigned long long>(key));
+    return kind + text;
 }
 
 }  // namespace soak

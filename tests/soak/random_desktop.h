@@ -25,4 +25,8 @@ HWND CreateRandomWindow(Random &random, InvariantChecker &checker, std::string *
 // A plain window at a random place, adopted by the checker; the point at its centre in *centre.
 HWND CreatePlainWindow(Random &random, InvariantChecker &checker, POINT *centre);
 
+// Another program writes values under the program's two stamp names that the program could not have
+// left on the window as it is now; what was written, as text.
+std::string ForgeStamp(Random &random, HWND hwnd);
+
 }  // namespace soak

@@ -98,7 +98,7 @@ struct BurstTurn {
 class Session {
 public:
     Session(const SessionConfig &config, int reportFd)
-        : config_(config), reportFd_(reportFd), random_(config.seed) {}
+        : config_(config), reportFd_(reportFd), random_(config.seed), forgeries_(config.seed ^ 0xF0F6E5ull) {}
     void Run();
 
 private:
@@ -121,6 +121,7 @@ private:
     void Clock();
     void OtherProgramHook();
     void SlowOrHung();
+    void ForgedStamp();
     void InsideNextWait();
     void Kill();
     bool Answers(HWND hwnd) const;
@@ -150,6 +151,7 @@ private:
     SessionConfig config_;
     int reportFd_;
     Random random_;
+    Random forgeries_;  // of its own, so that the other events of a seed stay as they were
     InvariantChecker checker_;
     Expectations expected_;
     int eventLimit_ = 0;
@@ -168,6 +170,7 @@ private:
     unsigned long long finalState_ = 0;
     std::deque<bool> pendingRequeued_;  // per inside-wait action still to play: one the program posts again
     bool comparable_ = true;  // every burst met turns one by one and queued together alike
+    bool copyStarting_ = true;  // the next step is the first of a new copy
 
     // What the event just played must have done, checked once the program has handled it.
     struct Effect {
@@ -190,6 +193,8 @@ void Session::Run()
     DesktopSetup setup = SetUpRandomDesktop(random_, checker_);
     expected_.hotkeys = 4 - setup.hotkeysTaken;
     expected_.trayIcon = !setup.taskbarDown;
+    if (forgeries_.Chance(30))
+        for (int i = forgeries_.Between(1, 3); i > 0; --i) ForgedStamp();
     eventLimit_ = 1 + random_.Below(config_.eventLimit);
     ending_ = random_.Pick({Ending::MenuExit, Ending::MenuExit, Ending::CloseMessage, Ending::CloseMessage,
                             Ending::SessionEnd});
@@ -202,6 +207,7 @@ void Session::Run()
         ForgetProgramMemory();  // a new process
         expected_.menuOpen = false;
         ++copies_;
+        copyStarting_ = true;
         Note("a new copy starts");
     }
     CheckEnd(result);
@@ -219,6 +225,8 @@ void Session::Step()
 {
     expected_.menuOpen = OpenMenu() != nullptr || BoxOpen();  // a box may have opened inside the menu's loop
     Check(checker_.CheckBetweenEvents(expected_));
+    if (copyStarting_) Check(checker_.CheckForgedStampsRemoved());
+    copyStarting_ = false;
     for (const std::wstring &text : checker_.OsdTextsOfLastCheck()) Note("  OSD: " + Narrow(text));
     if (sim::PendingInsideWaits() != insideWaitsBefore_) effect_ = Effect{};  // a message came inside a wait
     Check(CheckEffect());
@@ -236,6 +244,7 @@ void Session::Step()
     sim::PushAction([this] { Step(); });  // first, in case the event runs a modal loop of its own
     ++events_;
     insideWaitsBefore_ = sim::PendingInsideWaits();
+    if (forgeries_.Chance(3)) ForgedStamp();
     PlayEvent();
     if (sim::PendingInsideWaits() > insideWaitsBefore_) insideWaitsBefore_ = sim::PendingInsideWaits();
 }
@@ -644,6 +653,19 @@ void Session::SlowOrHung()
     checker_.SetNotAnswering(hwnd, !Answers(hwnd));
     Note("window " + Hex(hwnd) + (delay == sim::kNeverAnswers ? " stops answering" : " answers after " +
                                   std::to_string(delay) + " ms"));
+}
+
+// Another program writes the program's stamp on a window the program has not changed, with values
+// the program could not have left there.
+void Session::ForgedStamp()
+{
+    std::vector<HWND> untouched;
+    for (HWND h : checker_.LiveWindows())
+        if (!FindTrackedWindow(h) && sim::PropsOf(h).empty()) untouched.push_back(h);
+    if (untouched.empty()) return;
+    HWND hwnd = forgeries_.Pick(untouched);
+    checker_.SetForged(hwnd);
+    Note("another program stamps " + Hex(hwnd) + ": " + ForgeStamp(forgeries_, hwnd));
 }
 
 // A message reaches the program inside its next call that waits on another program's window.
