@@ -287,8 +287,8 @@ bool SweepNeeded()
 {
     if (g_stampedWindowsLeft)
         return true;
-    for (const TrackedWindow &slot : g_trackedWindows) {
-        if (slot.inUse)
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+        if (g_trackedWindows[i].inUse)
             return true;
     }
     return false;

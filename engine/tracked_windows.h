@@ -7,7 +7,9 @@ const int MAX_TRACKED_WINDOWS = 128;
 // SetWindowPos flags that move a window between z-order bands and nothing else.
 const UINT Z_ORDER_ONLY = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
 
-struct TrackedWindow {
+// The captured fields first, in the order they are read; the few bytes of padding that costs in
+// 128 slots are not worth scattering them.
+struct TrackedWindow {  // NOLINT(clang-analyzer-optin.performance.Padding)
     UINT inUse;
     HWND hwnd;
     LONG savedExStyle;

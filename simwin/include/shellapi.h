@@ -95,7 +95,8 @@ typedef struct _SHELLEXECUTEINFOW {
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info);
 
 // Stock icons (shell32 of Windows Vista and later: looked up by name).
-typedef enum SHSTOCKICONID { SIID_SHIELD = 77 } SHSTOCKICONID;
+enum SHSTOCKICONID : int {};
+#define SIID_SHIELD ((SHSTOCKICONID)77)
 typedef struct _SHSTOCKICONINFO {
     DWORD cbSize;
     HICON hIcon;
