@@ -31,13 +31,13 @@ void ReleaseInstanceLock()
     s_instanceMutex = NULL;
 }
 
-bool JoinDesktop()
+UINT JoinDesktop()
 {
     AddTrayIcon();
-    bool hotkeysRegistered = RegisterAllHotkeys();
+    UINT takenHotkeys = RegisterAllHotkeys();
     InstallWheelHook();
     s_joined = true;
-    return hotkeysRegistered;
+    return takenHotkeys;
 }
 
 void LeaveDesktop()

@@ -206,9 +206,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     CreateOsdWindow();
     g_taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     AllowTaskbarMessages();
-    bool hotkeysRegistered = JoinDesktop();
+    UINT takenHotkeys = JoinDesktop();
     UpdateSweepTimer();  // windows an earlier copy left changed may not have answered yet
-    ShowStartupNotice(CheckFirstRun(), hotkeysRegistered);
+    ShowStartupNotice(CheckFirstRun(), takenHotkeys);
     RunMessageLoop();
     ReleaseProcessResources();
     return 0;

@@ -8,6 +8,7 @@
 #include "engine/window_calls.h"
 #include "feedback/osd.h"
 #include "feedback/menu_label.h"
+#include "feedback/shortcut_help.h"
 #include "feedback/shield_bitmap.h"
 #include "settings/registry_settings.h"
 #include "shared/identifiers.h"
@@ -17,8 +18,6 @@
 static const wchar_t TEXT_WELCOME_TITLE[] = L"Halvane is running";
 static const wchar_t TEXT_WELCOME[] = L"Hold Ctrl+Shift and scroll over any window to make it "
                                       L"see-through. Right-click this icon for more.";
-static const wchar_t TEXT_HOTKEYS_TAKEN[] = L"Some Ctrl+Alt shortcuts are taken by another program. "
-                                            L"Ctrl+Shift+scroll still works.";
 static const wchar_t TEXT_PATH_TOO_LONG[] = L"Halvane can't start with Windows: the path to Halvane.exe is "
                                             L"longer than 259 characters. Move it to a shorter folder and "
                                             L"choose Start with Windows again.";
@@ -33,28 +32,6 @@ static const wchar_t TEXT_MENU_RESTART_AS_ADMIN[] = L"Restart as administrator";
 static const wchar_t TEXT_MENU_HOW_TO_USE[] = L"How to use";
 static const wchar_t TEXT_MENU_EXIT[] = L"Exit (puts windows back to normal)";
 static const wchar_t TEXT_HELP_CAPTION[] = L"How to use Halvane";
-static const wchar_t TEXT_HELP[] =
-    L"Change how see-through a window is:\n"
-    L"    Hold Ctrl+Shift and scroll the mouse wheel over any window.\n"
-    L"    Scroll down for more see-through, up for more solid.\n"
-    L"\n"
-    L"Keyboard (works on the active window):\n"
-    L"    Ctrl+Alt+Page Down    more see-through\n"
-    L"    Ctrl+Alt+Page Up      more solid\n"
-    L"    Ctrl+Alt+Home         back to fully solid\n"
-    L"    Ctrl+Alt+End          ghost mode on or off\n"
-    L"\n"
-    L"Ghost mode keeps the window on top of everything and lets your\n"
-    L"clicks pass straight through it to whatever is underneath.\n"
-    L"To turn ghost mode off, click the window's taskbar button so it\n"
-    L"becomes active, then press Ctrl+Alt+End again. You can also pick\n"
-    L"the window from the Halvane tray menu to reset it.\n"
-    L"\n"
-    L"Windows can go as low as 5% opacity.\n"
-    L"Exiting Halvane puts every window back to normal.\n"
-    L"\n"
-    L"Start with Windows starts Halvane without administrator rights,\n"
-    L"also when you turned it on in a copy that has them.";
 
 // Rows of the menu besides the windows: the title, three separators and four commands, and
 // "Restart as administrator" in a copy without those rights.
@@ -99,12 +76,18 @@ void ShowBalloon(const wchar_t *title, const wchar_t *text)
     Shell_NotifyIconW(NIM_MODIFY, &g_trayIcon);
 }
 
-void ShowStartupNotice(bool firstRun, bool hotkeysRegistered)
+// Named in the help text too, for as long as this copy runs.
+static UINT s_takenHotkeys;
+
+// One balloon: on a first start the welcome, and with it any shortcut that another program holds.
+void ShowStartupNotice(bool firstRun, UINT takenHotkeys)
 {
-    if (firstRun)
-        ShowBalloon(TEXT_WELCOME_TITLE, TEXT_WELCOME);
-    else if (!hotkeysRegistered)
-        ShowBalloon(TEXT_PRODUCT_NAME, TEXT_HOTKEYS_TAKEN);
+    s_takenHotkeys = takenHotkeys;
+    if (!firstRun && !takenHotkeys)
+        return;
+    wchar_t text[BALLOON_TEXT_LENGTH];
+    FormatTakenHotkeys(text, firstRun ? TEXT_WELCOME : L"", takenHotkeys);
+    ShowBalloon(firstRun ? TEXT_WELCOME_TITLE : TEXT_PRODUCT_NAME, text);
 }
 
 // Slots listed in the menu, in index order, and the window each one names.
@@ -284,6 +267,13 @@ static void ShowWindowsWaiting(int waiting)
     ShowBalloon(TEXT_PRODUCT_NAME, text);
 }
 
+static void ShowHelp()
+{
+    wchar_t help[HELP_TEXT_LENGTH];
+    FormatHelpText(help, s_takenHotkeys);
+    MessageBoxW(NULL, help, TEXT_HELP_CAPTION, MB_OK | MB_ICONINFORMATION);
+}
+
 void HandleMenuCommand(UINT id)
 {
     if (id >= IDM_RESET_WINDOW_BASE && id < IDM_RESET_WINDOW_BASE + MAX_TRACKED_WINDOWS) {
@@ -303,7 +293,7 @@ void HandleMenuCommand(UINT id)
             ShowBalloon(TEXT_PRODUCT_NAME, TEXT_PATH_TOO_LONG);
         break;
     case IDM_HOW_TO_USE:
-        MessageBoxW(NULL, TEXT_HELP, TEXT_HELP_CAPTION, MB_OK | MB_ICONINFORMATION);
+        ShowHelp();
         break;
     case IDM_EXIT:
         DestroyWindow(g_mainWindow);

@@ -5,7 +5,7 @@
 void AddTrayIcon();
 void RemoveTrayIcon();
 void ShowBalloon(const wchar_t *title, const wchar_t *text);
-void ShowStartupNotice(bool firstRun, bool hotkeysRegistered);
+void ShowStartupNotice(bool firstRun, UINT takenHotkeys);  // HotkeyBit(id)s another program holds
 void ShowTrayMenu();
 void HandleTrayCallback(LPARAM lParam);
 void HandleMenuCommand(UINT id);

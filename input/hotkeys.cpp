@@ -19,14 +19,14 @@ static const HotkeyBinding HOTKEYS[] = {
 // MOD_NOREPEAT: a held combination is one command, not a stream.
 static const UINT HOTKEY_MODIFIERS = MOD_CONTROL | MOD_ALT | MOD_NOREPEAT;
 
-bool RegisterAllHotkeys()
+UINT RegisterAllHotkeys()
 {
-    bool all = true;
+    UINT taken = 0;
     for (const HotkeyBinding &hotkey : HOTKEYS) {
         if (!RegisterHotKey(g_mainWindow, hotkey.id, HOTKEY_MODIFIERS, hotkey.vk))
-            all = false;
+            taken |= 1u << (hotkey.id - 1);
     }
-    return all;
+    return taken;
 }
 
 void UnregisterAllHotkeys()

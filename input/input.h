@@ -7,6 +7,6 @@ void InstallWheelHook();
 void RemoveWheelHook();
 void HandleWheelRequest(HWND target, LPARAM lParam);  // the main window's, for each request the hook posts
 
-bool RegisterAllHotkeys();
+UINT RegisterAllHotkeys();  // the hotkeys another program holds, as HotkeyBit(id)s
 void UnregisterAllHotkeys();
 void HandleHotkey(WPARAM id);

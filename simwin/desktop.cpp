@@ -180,7 +180,7 @@ void FailCall(const std::string &name, DWORD error, int times)
         "CreateMutexW", "RegisterClassExW", "CreateWindowExW", "RegisterWindowMessageW", "PostMessageW", "SetTimer",
         "GetCursorPos", "GetMonitorInfoW", "GetDpiForMonitor", "SetWindowsHookExW", "RegisterHotKey", "GetDC", "CreateFontW",
         "CreateSolidBrush", "CreateRoundRectRgn", "SetWindowRgn", "CreatePopupMenu", "MessageBoxW", "Shell_NotifyIconW",
-        "GetClassNameW", "RegGetValueW", "RegOpenKeyExW", "RegCreateKeyExW", "RegSetValueExW", "RegDeleteValueW"};
+        "GetClassNameW", "RegGetValueW", "RegOpenKeyExW", "RegCreateKeyExW", "RegSetValueExW", "RegDeleteValueW", "SystemParametersInfoW"};
     bool known = false;
     for (const char *h : honoured) known = known || name == h;
     if (!known) {  // a failure that nothing would inject is a mistake in the test

@@ -2,6 +2,7 @@
 #include "desktop.h"
 
 #include <cstdlib>
+#include <cwchar>
 
 namespace sim::detail {
 
@@ -270,5 +271,77 @@ std::optional<FontInfo> FontOf(HFONT font)
 }
 
 const std::vector<FontInfo> &FontsCreated() { return D().fontsCreated; }
+
+}  // namespace sim
+
+namespace sim::detail {
+
+// A proportional face: narrow and wide letters, so that texts of the same length differ in width.
+static int CharWidth(wchar_t c, int height)
+{
+    if (wcschr(L"ilIjtf.,:;'!|()[] +-", c)) return height / 4;
+    if (wcschr(L"mwMW", c)) return 3 * height / 4;
+    if (c >= L'A' && c <= L'Z') return 5 * height / 8;
+    return height / 2;
+}
+
+static int FontHeightOf(HDC dc)
+{
+    DcRec *d = FindDc(dc);
+    GdiObject *font = d ? FindObject(d->font) : nullptr;
+    return font && font->font.height ? std::abs(font->font.height) : 16;
+}
+
+}  // namespace sim::detail
+
+HFONT WINAPI CreateFontIndirectW(const LOGFONTW *font)
+{
+    if (!font) return nullptr;
+    return CreateFontW(font->lfHeight, font->lfWidth, font->lfEscapement, font->lfOrientation, font->lfWeight,
+                       font->lfItalic, font->lfUnderline, font->lfStrikeOut, font->lfCharSet, font->lfOutPrecision,
+                       font->lfClipPrecision, font->lfQuality, font->lfPitchAndFamily, font->lfFaceName);
+}
+
+BOOL WINAPI GetTextMetricsW(HDC dc, TEXTMETRICW *metrics)
+{
+    Log("GetTextMetricsW", nullptr, {dc});
+    if (!FindDc(dc) || !metrics) {
+        Fail(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    int height = FontHeightOf(dc);
+    *metrics = TEXTMETRICW{};
+    metrics->tmHeight = height;
+    metrics->tmAscent = height * 4 / 5;
+    metrics->tmDescent = height - metrics->tmAscent;
+    metrics->tmAveCharWidth = sim::AverageCharWidth(height);
+    metrics->tmMaxCharWidth = height;
+    metrics->tmWeight = FW_NORMAL;
+    return TRUE;
+}
+
+BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size)
+{
+    Log("GetTextExtentPoint32W", nullptr, {dc, count, Text(text)});
+    if (!FindDc(dc) || !size || (count > 0 && !text)) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int height = FontHeightOf(dc);
+    size->cx = sim::TextWidth(std::wstring(text, static_cast<size_t>(count > 0 ? count : 0)), height);
+    size->cy = height;
+    return TRUE;
+}
+
+namespace sim {
+
+int TextWidth(const std::wstring &text, int fontHeight)
+{
+    int width = 0;
+    for (wchar_t c : text) width += detail::CharWidth(c, fontHeight);
+    return width;
+}
+
+int AverageCharWidth(int fontHeight) { return fontHeight / 2; }
 
 }  // namespace sim

@@ -205,3 +205,39 @@ void SetMonitors(const std::vector<Monitor> &monitors)
 void SetScreenDpi(int dpi) { D().screenDpi = dpi; }
 
 }  // namespace sim
+
+// The message and menu fonts are 12 pixels high at 96 dpi, scaled for the dpi the process sees.
+BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT)
+{
+    Log("SystemParametersInfoW", nullptr, {action, param});
+    DWORD error;
+    if (Injected("SystemParametersInfoW", &error)) {
+        Fail(error);
+        return FALSE;
+    }
+    if (action != SPI_GETNONCLIENTMETRICS || !data) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    NONCLIENTMETRICSW *metrics = static_cast<NONCLIENTMETRICSW *>(data);
+    if (param != sizeof(NONCLIENTMETRICSW) || metrics->cbSize != sizeof(NONCLIENTMETRICSW)) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *metrics = NONCLIENTMETRICSW{};
+    metrics->cbSize = sizeof(NONCLIENTMETRICSW);
+    metrics->iMenuHeight = GetSystemMetrics(SM_CYMENU);
+    for (LOGFONTW *font : {&metrics->lfCaptionFont, &metrics->lfSmCaptionFont, &metrics->lfMenuFont,
+                           &metrics->lfStatusFont, &metrics->lfMessageFont}) {
+        font->lfHeight = -sim::SystemFontHeight();
+        font->lfWeight = FW_NORMAL;
+        wcscpy(font->lfFaceName, L"Segoe UI");
+    }
+    return TRUE;
+}
+
+namespace sim {
+
+int SystemFontHeight() { return 12 * detail::EffectiveDpi() / 96; }
+
+}  // namespace sim

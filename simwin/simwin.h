@@ -130,6 +130,10 @@ struct FontInfo {  // every argument of CreateFontW
     DWORD italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily;
     std::wstring faceName;
 };
+// Text in the simulated face (GetTextExtentPoint32W): narrow, ordinary and wide letters.
+int TextWidth(const std::wstring &text, int fontHeight);
+int AverageCharWidth(int fontHeight);  // tmAveCharWidth; DrawText's tab stops are eight of them apart
+int SystemFontHeight();  // of the menu and message fonts (SPI_GETNONCLIENTMETRICS), for the process's dpi
 struct PaintOp {
     enum Kind { Fill, Text } kind;
     RECT rect;           // FillRect / DrawTextW rectangle
@@ -251,7 +255,7 @@ void SetModulePath(const std::wstring &path);  // GetModuleFileNameW; default ha
 // The named call (as in the call log) fails with `error`; times -1: every call. Calls that honour it:
 // CreateMutexW, RegisterClassExW, CreateWindowExW, RegisterWindowMessageW, PostMessageW, SetTimer, GetCursorPos,
 // GetMonitorInfoW, GetDpiForMonitor (its HRESULT carries the error), SetWindowsHookExW, RegisterHotKey, GetDC,
-// CreateFontW, CreateSolidBrush, CreateRoundRectRgn, CreatePopupMenu, MessageBoxW, Shell_NotifyIconW, GetClassNameW (as for a window gone since IsWindow), and
+// CreateFontW, CreateSolidBrush, CreateRoundRectRgn, CreatePopupMenu, MessageBoxW, Shell_NotifyIconW, SystemParametersInfoW, GetClassNameW (as for a window gone since IsWindow), and
 // the registry calls RegGetValueW, RegOpenKeyExW (opening refused), RegCreateKeyExW (creation refused),
 // RegSetValueExW and RegDeleteValueW (writes refused), which return `error` as their status. A missing key is
 // DeleteRegKey, not a failure.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -274,29 +275,53 @@ TEST_P(StartupBalloonTest, AtMostOneBalloonPerStart)
 }
 
 const ExpectedBalloon kWelcome = {program_text::TEXT_WELCOME_TITLE, program_text::TEXT_WELCOME};
-const ExpectedBalloon kConflict = {program_text::TEXT_PRODUCT_NAME, program_text::TEXT_HOTKEYS_TAKEN};
+
+// The shortcuts named in the balloon, as the program's pieces make the sentence.
+namespace pt = program_text;
+const std::wstring kEndTaken = std::wstring(pt::TEXT_KEY_GHOST) + pt::TEXT_TAKEN_ONE + pt::TEXT_OTHERS_WORK;
+const std::wstring kHomeTaken = std::wstring(pt::TEXT_KEY_FULLY_SOLID) + pt::TEXT_TAKEN_ONE + pt::TEXT_OTHERS_WORK;
+const std::wstring kPageDownTaken =
+    std::wstring(pt::TEXT_KEY_MORE_TRANSPARENT) + pt::TEXT_TAKEN_ONE + pt::TEXT_OTHERS_WORK;
+const std::wstring kUpAndEndTaken = std::wstring(pt::TEXT_KEY_MORE_SOLID) + pt::TEXT_LIST_AND + pt::TEXT_KEY_GHOST +
+                                    pt::TEXT_TAKEN_MANY + pt::TEXT_OTHERS_WORK;
+const std::wstring kThreeTaken = std::wstring(pt::TEXT_KEY_MORE_TRANSPARENT) + pt::TEXT_LIST_COMMA +
+                                 pt::TEXT_KEY_MORE_SOLID + pt::TEXT_LIST_AND + pt::TEXT_KEY_GHOST +
+                                 pt::TEXT_TAKEN_MANY + pt::TEXT_OTHER_WORKS;
+const std::wstring kAllTaken = std::wstring(pt::TEXT_KEY_MORE_TRANSPARENT) + pt::TEXT_LIST_COMMA +
+                               pt::TEXT_KEY_MORE_SOLID + pt::TEXT_LIST_COMMA + pt::TEXT_KEY_FULLY_SOLID +
+                               pt::TEXT_LIST_AND + pt::TEXT_KEY_GHOST + pt::TEXT_TAKEN_MANY + pt::TEXT_SCROLL_WORKS;
+
+ExpectedBalloon Taken(const std::wstring &sentence) { return {pt::TEXT_PRODUCT_NAME, sentence}; }
+// A first start names them in the welcome balloon.
+ExpectedBalloon WelcomeAndTaken(const std::wstring &sentence)
+{
+    return {pt::TEXT_WELCOME_TITLE, std::wstring(pt::TEXT_WELCOME) + L" " + sentence};
+}
+
+std::function<void()> TakenBefore(std::vector<UINT> keys, bool welcomed = true)
+{
+    return [=] {
+        if (welcomed)
+            WelcomedBefore();
+        for (UINT vk : keys)
+            sim::TakeHotkey(kCtrlAlt, vk);
+    };
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, StartupBalloonTest,
     ::testing::Values(
         BalloonRow{"first_run_then_quiet", nullptr, {kWelcome, std::nullopt, std::nullopt}},
         BalloonRow{"welcomed_all_hotkeys_registered", WelcomedBefore, {std::nullopt}},
-        BalloonRow{"welcomed_one_hotkey_taken",
-                   [] {
-                       WelcomedBefore();
-                       sim::TakeHotkey(kCtrlAlt, VK_HOME);
-                   },
-                   {kConflict, kConflict}},
-        BalloonRow{"welcomed_all_hotkeys_taken",
-                   [] {
-                       WelcomedBefore();
-                       for (UINT vk : {VK_NEXT, VK_PRIOR, VK_HOME, VK_END})
-                           sim::TakeHotkey(kCtrlAlt, vk);
-                   },
-                   {kConflict}},
-        BalloonRow{"first_run_hotkey_taken_welcome_only",
-                   [] { sim::TakeHotkey(kCtrlAlt, VK_END); },
-                   {kWelcome, kConflict}},
+        BalloonRow{"welcomed_one_hotkey_taken", TakenBefore({VK_HOME}), {Taken(kHomeTaken), Taken(kHomeTaken)}},
+        BalloonRow{"welcomed_two_hotkeys_taken", TakenBefore({VK_END, VK_PRIOR}), {Taken(kUpAndEndTaken)}},
+        BalloonRow{"welcomed_three_hotkeys_taken", TakenBefore({VK_END, VK_PRIOR, VK_NEXT}), {Taken(kThreeTaken)}},
+        BalloonRow{"welcomed_all_hotkeys_taken", TakenBefore({VK_NEXT, VK_PRIOR, VK_HOME, VK_END}),
+                   {Taken(kAllTaken)}},
+        BalloonRow{"first_run_hotkey_taken", TakenBefore({VK_END}, false),
+                   {WelcomeAndTaken(kEndTaken), Taken(kEndTaken)}},
+        BalloonRow{"first_run_all_hotkeys_taken", TakenBefore({VK_NEXT, VK_PRIOR, VK_HOME, VK_END}, false),
+                   {WelcomeAndTaken(kAllTaken)}},
         BalloonRow{"settings_key_not_creatable", [] { sim::FailCall("RegCreateKeyExW"); },
                    {kWelcome, kWelcome, kWelcome}},
         BalloonRow{"settings_key_not_creatable_hotkey_taken",
@@ -304,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                        sim::FailCall("RegCreateKeyExW");
                        sim::TakeHotkey(kCtrlAlt, VK_NEXT);
                    },
-                   {kWelcome, kWelcome}}),
+                   {WelcomeAndTaken(kPageDownTaken), WelcomeAndTaken(kPageDownTaken)}}),
     RowName());
 
 // ---- What the menu lists ------------------------------------------------------------------------
@@ -1062,13 +1087,91 @@ TEST_F(TrayTest, HowToUseShowsTheHelpWhileTheProgramKeepsWorking)
     ASSERT_EQ(sim::MessageBoxesShown().size(), 2u);
     for (const sim::MessageBoxShown &box : sim::MessageBoxesShown()) {
         EXPECT_EQ(box.owner, nullptr);
-        EXPECT_EQ(box.text, program_text::TEXT_HELP);
+        EXPECT_EQ(box.text.rfind(program_text::TEXT_HELP_WHEEL, 0), 0u);
+        EXPECT_NE(box.text.find(program_text::TEXT_HELP_GHOST), std::wstring::npos);
         EXPECT_EQ(box.text.find(L'\r'), std::wstring::npos);
         EXPECT_EQ(box.caption, program_text::TEXT_HELP_CAPTION);
         EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
         EXPECT_FALSE(box.open);
     }
 }
+
+// The key table of the help box, as the box lays it out: tabs expanded to stops eight average
+// characters apart in the message font.
+struct HelpRow {
+    std::string name;
+    int dpi;
+    std::vector<UINT> taken;
+    bool measured = true;  // false: the message font can't be had, one tab each
+};
+
+class HelpTextTest : public SimTableTest<HelpRow> {};
+
+std::vector<std::wstring> Lines(const std::wstring &text)
+{
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST_P(HelpTextTest, DescriptionsShareOneTabStopAndTakenKeysAreMarked)
+{
+    const HelpRow &row = GetParam();
+    sim::SetScreenDpi(row.dpi);
+    WelcomedBefore();
+    for (UINT vk : row.taken)
+        sim::TakeHotkey(kCtrlAlt, vk);
+    if (!row.measured)
+        sim::FailCall("SystemParametersInfoW");
+    Play({OpenMenu(), sim::act::ChooseMenuItem(IDM_HOW_TO_USE), sim::act::CloseMessageBox()});
+    ASSERT_EQ(sim::MessageBoxesShown().size(), 1u);
+    const std::wstring text = sim::MessageBoxesShown()[0].text;
+    namespace pt = program_text;
+    const struct {
+        UINT vk;
+        const wchar_t *key, *does;
+    } keys[] = {{VK_NEXT, pt::TEXT_KEY_MORE_TRANSPARENT, pt::TEXT_DOES_MORE_TRANSPARENT},
+                {VK_PRIOR, pt::TEXT_KEY_MORE_SOLID, pt::TEXT_DOES_MORE_SOLID},
+                {VK_HOME, pt::TEXT_KEY_FULLY_SOLID, pt::TEXT_DOES_FULLY_SOLID},
+                {VK_END, pt::TEXT_KEY_GHOST, pt::TEXT_DOES_GHOST}};
+    const int height = sim::SystemFontHeight();
+    const int tab = 8 * sim::AverageCharWidth(height);
+    std::vector<int> starts;
+    std::vector<std::wstring> lines = Lines(text);
+    for (const auto &key : keys) {
+        bool taken = std::find(row.taken.begin(), row.taken.end(), key.vk) != row.taken.end();
+        std::wstring shown = key.key + std::wstring(taken ? pt::TEXT_HELP_TAKEN_MARK : L"");
+        auto line = std::find_if(lines.begin(), lines.end(),
+                                 [&](const std::wstring &l) { return l.rfind(shown + L"\t", 0) == 0; });
+        ASSERT_NE(line, lines.end()) << "no line for " << testing::PrintToString(shown);
+        size_t tabs = line->find_last_of(L'\t') + 1 - shown.size();
+        EXPECT_EQ(line->substr(shown.size()), std::wstring(tabs, L'\t') + key.does);
+        int x = sim::TextWidth(shown, height);
+        for (size_t t = 0; t < tabs; ++t)
+            x = (x / tab + 1) * tab;
+        starts.push_back(row.measured ? x : static_cast<int>(tabs));
+        EXPECT_GE(x - sim::TextWidth(shown, height), row.measured ? sim::AverageCharWidth(height) : 1);
+    }
+    EXPECT_EQ(std::set<int>(starts.begin(), starts.end()).size(), 1u)
+        << "descriptions at " << testing::PrintToString(starts);
+    EXPECT_EQ(text.find(pt::TEXT_HELP_TAKEN_NOTE) != std::wstring::npos, !row.taken.empty());
+    // Wine wraps a message box's text at about 45 characters of its font.
+    for (const std::wstring &line : lines) {
+        if (line.find(L'\t') == std::wstring::npos) {
+            EXPECT_LE(line.size(), 44u) << testing::PrintToString(line);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Help, HelpTextTest,
+    ::testing::Values(HelpRow{"all_free", 96, {}}, HelpRow{"all_free_at_144_dpi", 144, {}},
+                      HelpRow{"end_taken", 96, {VK_END}}, HelpRow{"page_down_and_home_taken", 120, {VK_NEXT, VK_HOME}},
+                      HelpRow{"font_unknown", 96, {VK_END}, false}),
+    RowName());
 
 // ---- Exit ---------------------------------------------------------------------------------------
 

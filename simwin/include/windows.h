@@ -6,6 +6,6 @@
 #include "windef.h"
 #include "winerror.h"
 #include "winbase.h"
-#include "winuser.h"
 #include "wingdi.h"
+#include "winuser.h"
 #include "winreg.h"

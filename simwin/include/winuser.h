@@ -561,6 +561,27 @@ BOOL WINAPI DestroyIcon(HICON icon);
 BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFreeBrush,
                        UINT flags);
 int WINAPI GetSystemMetrics(int index);
+
+typedef struct tagNONCLIENTMETRICSW {
+    UINT cbSize;
+    int iBorderWidth;
+    int iScrollWidth;
+    int iScrollHeight;
+    int iCaptionWidth;
+    int iCaptionHeight;
+    LOGFONTW lfCaptionFont;
+    int iSmCaptionWidth;
+    int iSmCaptionHeight;
+    LOGFONTW lfSmCaptionFont;
+    int iMenuWidth;
+    int iMenuHeight;
+    LOGFONTW lfMenuFont;
+    LOGFONTW lfStatusFont;
+    LOGFONTW lfMessageFont;
+    int iPaddedBorderWidth;
+} NONCLIENTMETRICSW;
+#define SPI_GETNONCLIENTMETRICS 0x0029
+BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT winIni);
 BOOL WINAPI SetProcessDPIAware(void);
 
 // Monitors and input.

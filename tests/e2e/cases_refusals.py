@@ -3,7 +3,7 @@ nothing changes and nothing stays in its table."""
 
 from cases_opacity import CTRL_SHIFT, check_no_wheel_message
 from osd import check_osd_shows
-from runner import case, check_equal, wait_until
+from runner import check, case, check_equal, wait_until
 from texts import TEXT
 
 PER_PIXEL = TEXT["TEXT_DRAWS_OWN_TRANSPARENCY"]
@@ -55,8 +55,9 @@ def hotkeys_leave_halvanes_own_help_box_alone(t):
     t.halvane.open_menu()
     t.halvane.choose("how_to_use")
     box = wait_until(lambda: [w for w in t.halvane.own_windows("#32770") if w["visible"]], "the help box")[0]
-    check_equal((box["title"], box["text"]), (TEXT["TEXT_HELP_CAPTION"], TEXT["TEXT_HELP"]),
-                "the help box's caption and text")
+    check_equal(box["title"], TEXT["TEXT_HELP_CAPTION"], "the help box's caption")
+    check(box["text"].startswith(TEXT["TEXT_HELP_WHEEL"]) and box["text"].endswith(TEXT["TEXT_HELP_GHOST"]),
+          f"the help box's text {box['text']!r}")
     osd_before = t.halvane.osd()["rect"]
     t.desktop.focus(wait_until(lambda: t.desktop.visible_x_window(TEXT["TEXT_HELP_CAPTION"]), "the box on the screen"))
     wait_until(lambda: t.helper.call("foreground")["hwnd"] == box["hwnd"], "the help box in the foreground")

@@ -13,7 +13,8 @@ from texts import TEXT
 RUN_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run"
 AUTOSTART_ENTRY = "Halvane"  # the value in RUN_KEY
 WELCOME = TEXT["TEXT_WELCOME"]
-CONFLICT = TEXT["TEXT_HOTKEYS_TAKEN"]
+# Ctrl+Alt+End named, as the rows below take it.
+CONFLICT = TEXT["TEXT_KEY_GHOST"] + TEXT["TEXT_TAKEN_ONE"] + TEXT["TEXT_OTHERS_WORK"]
 BARRIER = "The helper's own balloon"
 
 
@@ -31,8 +32,8 @@ STARTUP_ROWS = [
     {"id": "later_run", "welcomed": 1, "take_end": False, "balloon": None},
     {"id": "first_run", "welcomed": None, "take_end": False, "balloon": WELCOME},
     {"id": "welcomed_0_is_a_first_run", "welcomed": 0, "take_end": False, "balloon": WELCOME},
-    # The conflict waits for a later start.
-    {"id": "first_run_with_a_taken_hotkey", "welcomed": None, "take_end": True, "balloon": WELCOME},
+    # A first start names it in the welcome balloon.
+    {"id": "first_run_with_a_taken_hotkey", "welcomed": None, "take_end": True, "balloon": WELCOME + " " + CONFLICT},
     {"id": "later_run_with_a_taken_hotkey", "welcomed": 1, "take_end": True, "balloon": CONFLICT},
 ]
 

@@ -3,6 +3,8 @@ icon coming back when the taskbar is created again."""
 
 import os
 
+import win32
+
 from cases_opacity import CTRL_SHIFT, ghost, see_through
 from desktop import windows_path
 from helper_client import read_ppm
@@ -143,3 +145,55 @@ def a_hotkey_right_after_the_menu_acts_on_the_users_window(t, row):
         t.halvane.close_menu()
     t.desktop.key("ctrl+alt+Next")  # no click between
     wait_for_state(user.look, see_through(95), "the user's window at 95% by Ctrl+Alt+Page Down")
+
+
+def dark(pixel):
+    return sum(pixel) < 3 * 110
+
+
+def text_lines(rows, left):
+    """The rows of text right of `left`: (top, bottom) of each band of rows with dark pixels."""
+    bands, top = [], None
+    for y, row in enumerate(rows):
+        inked = any(dark(p) for p in row[left:])
+        if inked and top is None:
+            top = y
+        elif not inked and top is not None:
+            bands.append((top, y))
+            top = None
+    return bands
+
+
+def description_edge(rows, band, left):
+    """Where the description starts on a line of the key table: the first ink after the widest gap."""
+    columns = [x for x in range(left, len(rows[0])) if any(dark(rows[y][x]) for y in range(*band))]
+    gaps = [(columns[i + 1] - columns[i], columns[i + 1]) for i in range(len(columns) - 1)]
+    return max(gaps)[1]
+
+
+@case(needs_halvane=False, rows=[{"id": "all_free", "take_end": False}, {"id": "end_taken", "take_end": True}])
+def the_help_box_lines_up_its_key_table_and_wraps_no_line(t, row):
+    if row["take_end"]:
+        taken = t.helper.call("hotkey", 7111, win32.MOD_CONTROL | win32.MOD_ALT, win32.VK_END)
+        t.on_tear_down(lambda: t.helper.call("unhotkey", 7111))
+        check(taken["registered"], "the helper took Ctrl+Alt+End first")
+    t.halvane = t.start_halvane()
+    t.halvane.open_menu()
+    t.halvane.choose("how_to_use")
+    box = wait_until(lambda: [w for w in t.halvane.own_windows("#32770") if w["visible"]], "the help box")[0]
+    wait_until(lambda: t.desktop.visible_x_window(TEXT["TEXT_HELP_CAPTION"]), "the box on the screen")
+    left, top, right, bottom = box["client"] if "client" in box else box["rect"]
+    shot = os.path.join(t.desktop.workdir, "help.ppm")
+    t.helper.call("capture", left, top, right - left, bottom - top, windows_path(shot))
+    t.keep_picture(shot, f"help_box_{row['id']}")
+    _, _, rows = read_ppm(shot)
+    text_left = 60  # right of the icon
+    lines = text_lines(rows, text_left)
+    expected = [line for line in box["text"].split("\n") if line.strip()]
+    # One band per line of the text and one for the button: no line was wrapped.
+    check_equal(len(lines), len(expected) + 1, f"lines of text on the screen ({len(expected)} in the text)")
+    first_key = next(i for i, line in enumerate(expected) if "\t" in line)
+    edges = [description_edge(rows, lines[first_key + i], text_left) for i in range(4)]
+    check(max(edges) - min(edges) <= 2, f"the descriptions start at one left edge: {edges}")
+    t.helper.call("post", f"#{box['hwnd']}", win32.WM_COMMAND, 1, 0)
+    wait_until(lambda: not [w for w in t.halvane.own_windows("#32770") if w["visible"]], "the help box to close")

@@ -238,6 +238,13 @@ class Scene:
 
     # ---- end of the case -------------------------------------------------------------------
 
+    def keep_picture(self, ppm, name):
+        """A screenshot the case took, kept as NAME.png in the artifacts folder to be looked at."""
+        if self.session.artifacts and shutil.which("convert"):
+            os.makedirs(self.session.artifacts, exist_ok=True)
+            subprocess.run(["convert", ppm, os.path.join(self.session.artifacts, name + ".png")], check=False,
+                           timeout=60)
+
     def keep_evidence(self):
         """A screenshot and the window list of a failed case, under the artifacts folder."""
         if not self.session.artifacts:

@@ -1,5 +1,5 @@
 """The texts Halvane shows, as its sources spell them, read by the script that gives them to the
-C++ tests (tests/support/program_texts.py): TEXT["TEXT_HELP"], formatted("TEXT_WINDOW_ITEM", title, 95, "")."""
+C++ tests (tests/support/program_texts.py): TEXT["TEXT_HELP_CAPTION"], formatted("TEXT_WINDOW_ITEM", title, 95, "")."""
 
 import os
 import sys
