@@ -3,6 +3,9 @@
 #include <wchar.h>
 
 #include "feedback/osd.h"
+#include "feedback/tray.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
 #include "shared/text.h"
 
 static const wchar_t TEXT_OPACITY[] = L"Opacity %d%%";
@@ -10,9 +13,19 @@ static const wchar_t TEXT_OPACITY_GHOST[] = L"Opacity %d%%  (ghost)";
 static const wchar_t TEXT_GHOST_ON[] = L"Ghost mode on  (%d%%)";
 static const wchar_t TEXT_GHOST_OFF[] = L"Ghost mode off";
 
+static const wchar_t TEXT_ADMIN_HINT[] = L"To change windows of programs that run as administrator, "
+                                         L"choose Restart as administrator in Halvane's menu.";
+
+static bool s_adminHintShown;  // once in a run
+
 static void ShowRefusal(HWND target, const wchar_t *refusal)
 {
     ShowOsd(target, refusal);
+    // Only a copy without the rights can do something about such a window.
+    if (refusal == TEXT_CANT_CHANGE && g_withoutAdminRights && !s_adminHintShown) {
+        s_adminHintShown = true;
+        ShowBalloon(TEXT_PRODUCT_NAME, TEXT_ADMIN_HINT);
+    }
 }
 
 // Every command's result reaches the screen here, its refusals too.

@@ -18,17 +18,6 @@ using Action = std::function<void()>;
 
 const wchar_t kMutexName[] = L"Halvane_SingleInstance_Mutex";
 
-sim::ProgramResult Play(const std::vector<Action> &actions, bool closeAtEnd = true)
-{
-    for (const Action &a : actions)
-        sim::PushAction(a);
-    if (closeAtEnd)
-        sim::PushAction(ExitProgram());
-    sim::ProgramResult result = sim::RunProgram();
-    EXPECT_EQ(sim::PendingActions(), 0u) << "the program ended before the script did";
-    return result;
-}
-
 Action OpenMenu() { return sim::act::ClickTrayIcon(sim::Button::Right); }
 
 HWND Foreign(const std::wstring &title)
@@ -207,6 +196,50 @@ TEST_F(SimTest, ClosedWhileThePromptShowsTheCopyEndsWhateverTheOutcome)
     EXPECT_EQ(result.leftAtExit.hotkeys, 0);
     EXPECT_EQ(result.leftAtExit.mutexHandles, 0);
 }
+
+// ---- The hint on a window that refuses ---------------------------------------------------------
+
+struct HintRow {
+    std::string name;
+    bool elevated;
+    bool refusesChanges;  // as a window of a program with higher rights: "Can't change this window"
+    bool perPixel;        // draws its own transparency: another refusal
+    int balloons;
+};
+
+class AdminHintTest : public SimTableTest<HintRow> {};
+
+TEST_P(AdminHintTest, TheFirstWindowThatCannotBeChangedTellsOnceHowToReachSuchWindows)
+{
+    const HintRow &row = GetParam();
+    sim::SetProgramElevated(row.elevated);
+    sim::SetRegDword(kSettingsKey, kFirstRunFlag, 1);
+    sim::WindowSpec shape;
+    shape.refusesStyleChanges = row.refusesChanges;
+    shape.perPixel = row.perPixel;
+    if (row.perPixel) {
+        shape.exStyle = WS_EX_LAYERED;
+    }
+    HWND first = sim::CreateForeignWindow(shape);
+    shape.rect = {1000, 100, 1800, 700};
+    HWND second = sim::CreateForeignWindow(shape);
+    std::vector<std::wstring> shown;
+    Action osdText = [&] { shown.push_back(LastOsdText()); };
+    Play({HotkeyOn(first, VK_NEXT), osdText, HotkeyOn(second, VK_NEXT), osdText, HotkeyOn(first, VK_END), osdText});
+    const wchar_t *refusal = row.refusesChanges ? program_text::TEXT_CANT_CHANGE : program_text::TEXT_DRAWS_OWN_TRANSPARENCY;
+    EXPECT_EQ(shown, std::vector<std::wstring>(3, refusal)) << "the OSD tells every refusal as before";
+    ASSERT_EQ(sim::Balloons().size(), static_cast<size_t>(row.balloons));
+    if (row.balloons) {
+        EXPECT_EQ(sim::Balloons()[0].title, program_text::TEXT_PRODUCT_NAME);
+        EXPECT_EQ(sim::Balloons()[0].text, program_text::TEXT_ADMIN_HINT);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, AdminHintTest,
+                         ::testing::Values(HintRow{"without_rights", false, true, false, 1},
+                                           HintRow{"elevated", true, true, false, 0},
+                                           HintRow{"another_refusal", false, false, true, 0}),
+                         RowName());
 
 // ---- A copy with the rights ---------------------------------------------------------------------
 

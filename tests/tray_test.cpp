@@ -27,18 +27,6 @@ namespace {
 
 using Action = std::function<void()>;
 
-// Plays the actions, then closes the program unless the script ends it itself.
-sim::ProgramResult Play(const std::vector<Action> &actions, bool closeAtEnd = true)
-{
-    for (const Action &a : actions)
-        sim::PushAction(a);
-    if (closeAtEnd)
-        sim::PushAction(ExitProgram());
-    sim::ProgramResult result = sim::RunProgram();
-    EXPECT_EQ(sim::PendingActions(), 0u) << "the program ended before the script did";
-    return result;
-}
-
 HWND Foreign(const std::wstring &title, LONG exStyle = 0, BYTE alpha = 255)
 {
     sim::WindowSpec shape;

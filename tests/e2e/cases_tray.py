@@ -32,11 +32,11 @@ def a_click_on_the_tray_icon_opens_the_menu(t, row):
     check(t.halvane.running(), "Halvane runs on after the menu closed")
 
 
-@case()
-def menu_items_reset_one_window_and_then_all(t):
-    empty = t.halvane.menu_height()
-    first = t.open("First", "at=200,150,500,350")
-    second = t.open("Second", "at=800,150,500,350")
+def see_through_and_ghost(t, first_place, second_place):
+    """Two windows, the first turned to 95% by the wheel and the second to ghost mode; returns them
+    and their looks before."""
+    first = t.open("First", first_place)
+    second = t.open("Second", second_place)
     before = {window.title: window.look() for window in (first, second)}
     first.click()
     first.wheel(-1, CTRL_SHIFT)
@@ -44,6 +44,13 @@ def menu_items_reset_one_window_and_then_all(t):
     second.click()
     t.desktop.key("ctrl+alt+End")
     wait_for_state(second.look, ghost(60), "the second window in ghost mode")
+    return first, second, before
+
+
+@case()
+def menu_items_reset_one_window_and_then_all(t):
+    empty = t.halvane.menu_height()
+    first, second, before = see_through_and_ghost(t, "at=200,150,500,350", "at=800,150,500,350")
     check(t.halvane.menu_height() > empty, "the menu lists the changed windows")
 
     t.halvane.open_menu()

@@ -12,12 +12,38 @@ TRAY_CLASS = "__winex11_standalone_tray"  # Wine's notification area when there 
 
 # Tray menu items as VK_UP reaches them when nothing is selected (separators are skipped).
 FROM_BOTTOM = {"exit": 1, "how_to_use": 2, "autostart": 3, "reset_all": 4}
+# A copy without administrator rights has "Restart as administrator" below "Start with Windows".
+FROM_BOTTOM_LIMITED = {"exit": 1, "how_to_use": 2, "restart_as_admin": 3, "autostart": 4, "reset_all": 5}
+
+
+class ProcessOf:
+    """A process the case did not start itself (a copy that Halvane started), seen through the
+    helper, with the calls of subprocess.Popen that a HalvaneRun makes."""
+
+    def __init__(self, scene, pid):
+        self.scene = scene
+        self.pid = pid
+
+    def poll(self):
+        info = self.scene.helper.call("process", self.pid)
+        return None if info["running"] else info["exitCode"]
+
+    def wait(self, timeout):
+        try:
+            wait_until(lambda: self.poll() is not None, f"process {self.pid} to end", timeout)
+        except CaseFailure:
+            raise subprocess.TimeoutExpired(f"process {self.pid}", timeout)
+        return self.poll()
+
+    def kill(self):
+        self.scene.desktop.wine_run(["taskkill", "/f", "/pid", str(self.pid)])
 
 
 class HalvaneRun:
-    def __init__(self, scene, process):
+    def __init__(self, scene, process, limited=False):
         self.scene = scene
         self.process = process
+        self.limited = limited  # started without administrator rights
         self.pid = None
         self.main = None
 
@@ -88,7 +114,7 @@ class HalvaneRun:
         """Chooses a fixed item (a FROM_BOTTOM name) or the per-window item with this index (0 the
         first listed window) in the open menu, and waits for the menu to close."""
         if item:
-            keys = [win32.VK_UP] * FROM_BOTTOM[item]
+            keys = [win32.VK_UP] * (FROM_BOTTOM_LIMITED if self.limited else FROM_BOTTOM)[item]
         else:
             keys = [win32.VK_DOWN] * (2 + window)  # past the grayed title
         self._press_in_menu(*keys)

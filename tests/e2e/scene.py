@@ -9,7 +9,7 @@ import time
 
 import win32
 from desktop import windows_path
-from halvane import MAIN_CLASS, HalvaneRun
+from halvane import MAIN_CLASS, HalvaneRun, ProcessOf
 from helper_client import Helper, HelperError
 from osd import box_rows
 from runner import CaseFailure, wait_until
@@ -201,20 +201,37 @@ class Scene:
 
     # ---- Halvane ---------------------------------------------------------------------------
 
-    def start_halvane(self, ready=True, probe_key="ctrl+alt+Home", exe=None, probe=None):
-        """Starts Halvane.exe (or the copy at exe); with ready, returns once its hotkeys and hook
-        are working, as a hotkey on the probe window (the session's unless given) shows."""
-        known = {w["pid"] for w in self.helper.windows(MAIN_CLASS)}
-        run = HalvaneRun(self, self.desktop.wine([exe or self.session.halvane_exe]))
+    def start_halvane(self, ready=True, probe_key="ctrl+alt+Home", exe=None, probe=None, limited=False):
+        """Starts Halvane.exe (or the copy at exe), with the limited token if limited (every process
+        `wine` starts is elevated); with ready, returns once its hotkeys and hook are working, as a
+        hotkey on the probe window (the session's unless given) shows."""
+        known = self.halvane_pids()
+        exe = exe or self.session.halvane_exe
+        path = exe if exe[1:3] == ":\\" else windows_path(exe)
+        args = [self.session.helper_exe, "runlimited", path] if limited else [exe]
+        run = HalvaneRun(self, self.desktop.wine(args), limited)
         self.runs.append(run)
-        if not ready:
-            return run
+        if ready:
+            self._attach(run, known, probe_key, probe)
+        return run
+
+    def halvane_pids(self):
+        return {w["pid"] for w in self.helper.windows(MAIN_CLASS)}
+
+    def adopt_halvane(self, known, limited, probe_key="ctrl+alt+Home", probe=None):
+        """The copy that another one started, once its hotkeys and hook work; ended with the case."""
+        run = HalvaneRun(self, None, limited)
+        self._attach(run, known, probe_key, probe)
+        run.process = ProcessOf(self, run.pid)
+        self.runs.append(run)
+        return run
+
+    def _attach(self, run, known, probe_key, probe):
         main = wait_until(lambda: [w for w in self.helper.windows(MAIN_CLASS) if w["pid"] not in known],
                           "Halvane's main window", START_TIMEOUT)[0]
         run.pid, run.main = main["pid"], main["hwnd"]
         self.helper.call("process", run.pid)  # keeps the exit code readable
         self._prove_ready(run, probe_key, probe or self.session.probe)
-        return run
 
     def _prove_ready(self, run, probe_key, probe):
         # WM_HOTKEY is posted, so Halvane handles it only in its message loop, which starts after

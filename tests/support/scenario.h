@@ -35,6 +35,18 @@ struct RowName {
 // The user closes the program the way another program would: WM_CLOSE to the main window.
 inline std::function<void()> ExitProgram() { return sim::act::CloseWindowOfClass(kMainClass); }
 
+// Plays the actions, then closes the program unless the script ends it itself.
+inline sim::ProgramResult Play(const std::vector<std::function<void()>> &actions, bool closeAtEnd = true)
+{
+    for (const auto &a : actions)
+        sim::PushAction(a);
+    if (closeAtEnd)
+        sim::PushAction(ExitProgram());
+    sim::ProgramResult result = sim::RunProgram();
+    EXPECT_EQ(sim::PendingActions(), 0u) << "the program ended before the script did";
+    return result;
+}
+
 // Plays the actions while the program runs, then closes it; returns the program's result.
 inline sim::ProgramResult RunScenario(std::initializer_list<std::function<void()>> actions)
 {

@@ -67,6 +67,10 @@ void RunTrayRemove(const Args& args, JsonReply& reply);
 void RunBroadcast(const Args& args, JsonReply& reply);
 void RunProcess(const Args& args, JsonReply& reply);
 
+// rights.cpp
+void RunLimited(const Args& args, JsonReply& reply);
+long long ElevationTypeOf(HANDLE process);
+
 // pixels.cpp: screen pixels and the reference drawing of the OSD text.
 struct Surface {  // a memory DC with a 32-bit top-down DIB section selected
     HDC dc = nullptr;

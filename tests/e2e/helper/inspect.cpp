@@ -288,4 +288,5 @@ void RunProcess(const Args& args, JsonReply& reply) {
     GetExitCodeProcess(process, &code);
     bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     reply.flag("running", running).number("exitCode", running ? -1 : static_cast<long long>(code));
+    if (running) reply.number("elevationType", ElevationTypeOf(process));
 }
