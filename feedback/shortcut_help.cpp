@@ -40,7 +40,11 @@ static const wchar_t TEXT_HELP_GHOST[] = L"\n"
                                          L"pick the window in Halvane's tray menu.\n"
                                          L"\n"
                                          L"Windows go down to 5% opacity.\n"
-                                         L"Exiting Halvane puts every window back.";
+                                         L"Exiting Halvane puts every window back.\n"
+                                         L"\n"
+                                         L"Start with Windows starts Halvane\n"
+                                         L"without administrator rights, also if\n"
+                                         L"you turned it on in a copy with them.";
 
 struct ShortcutText {
     int hotkey;
