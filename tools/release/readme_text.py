@@ -45,6 +45,8 @@ def wrapped(text, first, rest):
 def table(rows):
     cells = [[plain(c.strip()) for c in row.strip().strip("|").split("|")] for row in rows]
     cells = [row for row in cells if not all(set(c) <= set("-: ") for c in row)]
+    if any(len(row) != 2 for row in cells):
+        sys.exit("readme_text.py: a table of README.txt's part has other than two columns: %s" % rows[0])
     values = cells[1:]  # the zip's text names no column
     width = max(len(row[0]) for row in values) + 3
     out = []
@@ -95,6 +97,8 @@ def convert(lines):
         elif not line.strip():
             flush()
         else:
+            if line.startswith("- ") and block and not block[0].startswith("- "):
+                flush()  # a list right under its paragraph
             block.append(line)
     flush()
     while out and not out[-1]:

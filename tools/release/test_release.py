@@ -126,6 +126,20 @@ class ReleaseTest(unittest.TestCase):
         self.assertEqual([line for line in readme.splitlines() if len(line) > 78 and not line.startswith("    ")], [])
         self.assertEqual(self.zip_path("elsewhere").read_bytes(), self.zip_path().read_bytes())
 
+    def test_readme_text_folds_lists_and_tables_and_refuses_what_it_cannot_show(self):
+        readme = self.tmp / "README.md"
+        template = self.tmp / "template.txt"
+        template.write_text("@GUIDE@\n")
+        command = ["python3", "tools/release/readme_text.py", str(readme), str(template)]
+        env = dict(os.environ, VERSION="1", SIGNATURE="-")
+        readme.write_text("<!-- README.txt begins -->\n## Menu\nItems:\n- **Reset** one\n- `Exit`\n\n"
+                          "| key | does |\n|---|---|\n| Ctrl | more |\n<!-- README.txt ends -->\n")
+        self.assertEqual(run(command, env=env).stdout.split("\n"),
+                         ["Menu", "", "  Items:", "", "  - Reset one", "  - Exit", "", "  Ctrl   more", ""])
+        readme.write_text("<!-- README.txt begins -->\n| a | b | c |\n|---|---|---|\n| 1 | 2 | 3 |\n"
+                          "<!-- README.txt ends -->\n")
+        self.assertNotEqual(run(command, env=env, check=False).returncode, 0)
+
     def test_checksums_verify(self):
         for host, dist in self.dists.items():
             with self.subTest(host=host):
