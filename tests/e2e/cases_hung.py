@@ -7,10 +7,11 @@ import time
 
 import win32
 from cases_opacity import CTRL_SHIFT, ghost, see_through
+from cases_registry import balloon_text
 from osd import check_osd_shows
 from halvane import MAIN_CLASS
 from runner import case, check, check_equal, wait_for_state, wait_until
-from texts import TEXT
+from texts import TEXT, formatted
 
 NOT_RESPONDING = TEXT["TEXT_NOT_RESPONDING"]
 EXIT_BOUND_S = 2.0
@@ -161,3 +162,89 @@ def after_a_kill_the_next_start_puts_windows_back_and_acts_on_the_true_original(
     wait_for_state(ghosted.look, see_through(95), "a step from the true original: 95%")
     t.desktop.key("ctrl+alt+Home")
     wait_for_state(ghosted.look, before["ghosted"], "reset to the true original")
+
+
+def waiting_text(count):
+    return formatted("TEXT_ONE_WINDOW_WAITS" if count == 1 else "TEXT_WINDOWS_WAIT", count)
+
+
+# The first sweep comes within 5 s of the reset; the one after they answer within 5 s more.
+SWEEP_S = 5.0
+RESET_ROWS = [{"id": "item_of_a_hung_window", "hung": 1, "answering": 1, "all": False},
+              {"id": "reset_all_with_two_hung", "hung": 2, "answering": 1, "all": True}]
+
+
+@case(needs_halvane=False, rows=RESET_ROWS)
+def a_reset_a_hung_window_cannot_take_is_told_and_made_once_it_answers(t, row):
+    hung = [t.open(f"Hung {i}", grid_place(i), "thread") for i in range(row["hung"])]
+    answering = [t.open(f"Answering {i}", grid_place(row["hung"] + i)) for i in range(row["answering"])]
+    before = {window.title: window.look() for window in hung + answering}
+    t.halvane = t.start_halvane()
+    for window in hung + answering:  # in this order, so the first hung window takes the first slot
+        window.click()
+        t.desktop.key("ctrl+alt+Next")
+        wait_for_state(window.look, see_through(95), f"'{window.title}' at 95%")
+    for window in hung:
+        t.helper.call("stall", window.target)
+    time.sleep(0.3)
+
+    def choose():
+        t.halvane.open_menu()
+        t.halvane.choose("reset_all" if row["all"] else None, None if row["all"] else 0)
+
+    if row["all"]:
+        choose()
+        check_equal(wait_until(lambda: balloon_text(t), "a balloon", 8.0), waiting_text(row["hung"]), "the balloon")
+        for window in answering:
+            check_equal(window.look(), before[window.title], f"'{window.title}', which answers, put back")
+    else:
+        check_osd_shows(t, hung[0], NOT_RESPONDING, choose)
+    for window in hung:
+        check_look(window, see_through(95), f"'{window.title}', left as it is while it does not answer")
+    time.sleep(SWEEP_S)  # a sweep or more while they still don't answer
+    for window in hung:
+        check_look(window, see_through(95), f"'{window.title}', still hung after a sweep")
+        t.helper.call("resume", window.target)
+    resumed = time.monotonic()
+    for window in hung:
+        wait_for_state(window.look, before[window.title], f"'{window.title}' put back once it answers", SWEEP_S + 2.0)
+        wait_until(lambda: not stamped(window), f"the stamp of '{window.title}' to go")
+    print(f"     put back {time.monotonic() - resumed:.2f} s after they answer again")
+
+
+@case(needs_halvane=False)
+def sweeps_with_windows_that_answer_slowly_hold_up_no_request(t):
+    slow = [t.open(f"Slow {i}", grid_place(i + 1), "thread") for i in range(10)]
+    other = t.open("Other", grid_place(0))
+    before = other.look()
+    t.halvane = t.start_halvane()
+    for window in slow:
+        window.click()
+        t.desktop.key("ctrl+alt+Next")
+        wait_for_state(window.look, see_through(95), f"'{window.title}' at 95%")
+    t.halvane.process.kill()  # leaves them stamped for the next start
+    t.halvane.process.wait(timeout=10)
+    wait_until(lambda: not t.helper.windows(MAIN_CLASS), "the killed copy's windows to go", 10.0)
+    for window in slow:
+        t.helper.call("stall", window.target, 300)  # answers within 300 ms: never seen as hung
+    t.halvane = t.start_halvane()
+    left = [window for window in slow if stamped(window)]
+    print(f"     {len(left)} of the 10 slow windows left for the sweeps after the start")
+    check(left, "some slow windows left for the sweeps")
+    # Requests for the other window through two sweeps and more, each served before the next.
+    latencies = []
+    ends = time.monotonic() + 2 * SWEEP_S + 1.0
+    down = True
+    while time.monotonic() < ends:
+        sent = time.monotonic()
+        t.halvane.post(win32.WM_WHEEL_REQUEST, other.hwnd, -win32.WHEEL_DELTA if down else win32.WHEEL_DELTA)
+        wait_for_state(other.look, see_through(95) if down else before, "the other window served", 5.0)
+        latencies.append(time.monotonic() - sent)
+        down = not down
+        time.sleep(0.05)
+    latencies.sort()
+    print(f"     {len(latencies)} requests for the other window: median {latencies[len(latencies) // 2]:.3f} s, "
+          f"slowest {latencies[-1]:.3f} s; {sum(stamped(w) for w in slow)} slow windows still changed")
+    for window in slow:
+        t.helper.call("resume", window.target)
+    check(latencies[-1] < 0.75, f"a request for the other window waited {latencies[-1]:.2f} s behind a sweep")

@@ -22,7 +22,7 @@ static const CommandEntry kCommands[] = {
                                 L"topmost toolwindow popup ulw refuse controls class=NAME thread]"},
     {L"close", 1, true, RunClose, L"close TARGET"},
     {L"activate", 1, true, RunActivate, L"activate TARGET"},
-    {L"stall", 1, false, RunStall, L"stall TARGET   (a window opened with thread: its thread stops pumping)"},
+    {L"stall", 1, false, RunStall, L"stall TARGET [MS]   (a window opened with thread: its thread stops pumping, or pumps every MS)"},
     {L"resume", 1, false, RunResume, L"resume TARGET   (a stalled window's thread pumps again)"},
     {L"styledelay", 2, false, RunStyleDelay, L"styledelay TARGET MS   (each WM_STYLECHANGING then takes MS)"},
     {L"busyafterstyle", 2, false, RunBusyAfterStyle,

@@ -24,6 +24,7 @@ static const wchar_t kPropOwnThread[] = L"E2E.ownThread";    // its thread ends 
 static const wchar_t kPropStyleDelay[] = L"E2E.styleDelay";  // ms slept in each WM_STYLECHANGING
 static const wchar_t kPropBusyAfterStyle[] = L"E2E.busyAfterStyle";  // ms busy after each WM_STYLECHANGED
 static const wchar_t kPropResume[] = L"E2E.resume";          // the event a stalled thread waits for
+static const wchar_t kPropPumpEvery[] = L"E2E.pumpEvery";    // ms a stalled thread waits between two pumps; 0: never
 static const UINT WM_E2E_STALL = WM_APP + 40;
 
 static int g_openWindows;
@@ -93,6 +94,19 @@ static void RefuseStyleChange(WPARAM which, LPARAM lParam) {
     change->styleNew = (change->styleNew & ~kept) | (change->styleOld & kept);
 }
 
+static void StallUntilResumed(HWND window) {
+    auto resume = reinterpret_cast<HANDLE>(ReadProp(window, kPropResume));
+    auto every = static_cast<DWORD>(ReadProp(window, kPropPumpEvery));
+    while (WaitForSingleObject(resume, every ? every : INFINITE) == WAIT_TIMEOUT) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    CloseHandle(reinterpret_cast<HANDLE>(RemovePropW(window, kPropResume)));
+}
+
 static LRESULT CALLBACK HelperWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CountInput(window, message, wParam);
     switch (message) {
@@ -111,9 +125,9 @@ static LRESULT CALLBACK HelperWindowProc(HWND window, UINT message, WPARAM wPara
         }
         return 0;
     case WM_E2E_STALL:
-        // The thread stops taking messages, sent ones too, until the test resumes it.
-        WaitForSingleObject(reinterpret_cast<HANDLE>(ReadProp(window, kPropResume)), INFINITE);
-        CloseHandle(reinterpret_cast<HANDLE>(RemovePropW(window, kPropResume)));
+        // The thread stops taking messages, sent ones too, until the test resumes it, or takes
+        // what came only every so often: never long enough for the system to call it hung.
+        StallUntilResumed(window);
         return 0;
     case WM_SYSCOMMAND:
         // Alt pressed and released around a wheel turn must not open a modal menu loop.
@@ -322,7 +336,8 @@ void RunClose(const Args& args, JsonReply& reply) {
     reply.flag("destroyed", DestroyWindow(window) != FALSE);
 }
 
-// stall TARGET: the thread of a window opened with "thread" stops pumping; resume TARGET ends that.
+// stall TARGET [MS]: the thread of a window opened with "thread" stops pumping, or pumps only every MS;
+// resume TARGET ends that.
 void RunStall(const Args& args, JsonReply& reply) {
     HWND window = ResolveOwnWindow(args[1], reply);
     if (!window) return;
@@ -331,6 +346,7 @@ void RunStall(const Args& args, JsonReply& reply) {
         return;
     }
     WriteProp(window, kPropResume, reinterpret_cast<intptr_t>(CreateEventW(nullptr, TRUE, FALSE, nullptr)));
+    WriteProp(window, kPropPumpEvery, args.size() > 2 ? ParseNumber(args[2]) : 0);
     reply.flag("stalled", PostMessageW(window, WM_E2E_STALL, 0, 0) != FALSE);
 }
 
