@@ -5,23 +5,29 @@
 
 typedef HRESULT(WINAPI *GetStockIconInfoFn)(SHSTOCKICONID, UINT, SHSTOCKICONINFO *);
 
-static HICON LoadShieldIcon()
+// The shell's shield, else user32's (both from Windows Vista on); *shared: user32's, which the
+// system owns and nobody destroys.
+static HICON LoadShieldIcon(bool *shared)
 {
-    // Looked up by name: shell32 has it from Windows Vista on, and the executable starts before.
+    // Looked up by name: the executable must also start where shell32 lacks it.
     FARPROC found = GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHGetStockIconInfo");
     GetStockIconInfoFn getInfo = (GetStockIconInfoFn)(void *)found;
     SHSTOCKICONINFO info;
     memset(&info, 0, sizeof(info));
     info.cbSize = sizeof(info);
-    if (!getInfo || FAILED(getInfo(SIID_SHIELD, SHGSI_ICON | SHGSI_SMALLICON, &info)))
-        return NULL;
-    return info.hIcon;
+    *shared = !getInfo || FAILED(getInfo(SIID_SHIELD, SHGSI_ICON | SHGSI_SMALLICON, &info)) || !info.hIcon;
+    if (!*shared)
+        return info.hIcon;
+    // A system icon loads only shared.
+    return (HICON)LoadImageW(NULL, IDI_SHIELD, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                             GetSystemMetrics(SM_CYSMICON), LR_SHARED);
 }
 
 // A top-down 32-bit section: a menu draws its alpha, so the shield keeps its rounded edges.
 HBITMAP CreateShieldBitmap()
 {
-    HICON icon = LoadShieldIcon();
+    bool shared;
+    HICON icon = LoadShieldIcon(&shared);
     if (!icon)
         return NULL;
     int width = GetSystemMetrics(SM_CXSMICON);
@@ -44,6 +50,7 @@ HBITMAP CreateShieldBitmap()
     }
     if (dc)
         DeleteDC(dc);
-    DestroyIcon(icon);
+    if (!shared)
+        DestroyIcon(icon);
     return bitmap;
 }

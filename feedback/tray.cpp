@@ -167,6 +167,13 @@ static HBITMAP AppendRestartItem(HMENU menu)
     item.fMask = MIIM_BITMAP;
     item.hbmpItem = shield;
     SetMenuItemInfoW(menu, IDM_RESTART_AS_ADMIN, FALSE, &item);
+    // The shield takes the check mark's place, as no item has both: no column of its own.
+    MENUINFO style;
+    memset(&style, 0, sizeof(style));
+    style.cbSize = sizeof(style);
+    style.fMask = MIM_STYLE;
+    style.dwStyle = MNS_CHECKORBMP;
+    SetMenuInfo(menu, &style);
     return shield;
 }
 

@@ -127,6 +127,7 @@ struct MutexRec {
 
 struct MenuRec {
     std::vector<MenuItem> items;
+    DWORD style = 0;
 };
 
 struct TrayIconRec {
@@ -226,6 +227,7 @@ struct Desktop {
     std::set<uintptr_t> tokenHandles;      // program's open token handles
     HMODULE shell32 = nullptr;
     bool stockIconFunctionPresent = true;
+    bool shieldIconPresent = true;  // IDI_SHIELD in user32
     std::function<DWORD()> runasAnswer;
     std::vector<ProgramStart> programStarts;
 

@@ -231,6 +231,15 @@ HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, in
 {
     Log("LoadImageW", nullptr, {instance, ResourceName(name), type, cx, cy, flags});
     uintptr_t id = reinterpret_cast<uintptr_t>(name);
+    if (type == IMAGE_ICON && !instance && IS_INTRESOURCE(name) && id >= 32512 && id <= 32518) {
+        if (!(flags & LR_SHARED) || (id == 32518 && !D().shieldIconPresent)) {  // a system icon loads only shared
+            Fail(ERROR_RESOURCE_NAME_NOT_FOUND);
+            return nullptr;
+        }
+        HICON icon = SharedIcon(GdiKind::Icon, id);
+        if (id == 32518) FindObject(icon)->iconName = L"shield";
+        return icon;
+    }
     if (type != IMAGE_ICON || !instance || instance != D().programInstance || !IS_INTRESOURCE(name) || id != 1) {
         Fail(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;

@@ -147,6 +147,23 @@ BOOL WINAPI SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEM
     return TRUE;
 }
 
+// Only the style, for the menu itself.
+BOOL WINAPI SetMenuInfo(HMENU menu, LPCMENUINFO info)
+{
+    Log("SetMenuInfo", nullptr, {menu, info ? info->fMask : 0, info ? info->dwStyle : 0});
+    auto it = D().menus.find(Key(menu));
+    if (it == D().menus.end()) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    if (!info || info->cbSize != sizeof(MENUINFO) || info->fMask != MIM_STYLE) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    it->second.style = info->dwStyle;
+    return TRUE;
+}
+
 BOOL WINAPI DestroyMenu(HMENU menu)
 {
     Log("DestroyMenu", nullptr, {menu});
@@ -175,7 +192,8 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, H
         return FALSE;
     }
     size_t index = D().menusShown.size();
-    D().menusShown.push_back({menu, it->second.items, x, y, flags, owner, RootOf(owner) == D().foreground, true, 0, {}});
+    D().menusShown.push_back(
+        {menu, it->second.items, x, y, flags, owner, RootOf(owner) == D().foreground, true, 0, {}, it->second.style});
     CollectSubmenus(it->second.items, D().menusShown.back().submenus);
     D().menuTracking = true;
     bool notify = !(flags & TPM_NONOTIFY);

@@ -69,4 +69,6 @@ const std::vector<ProgramStart> &ProgramStarts() { return D().programStarts; }
 
 void SetStockIconFunction(bool present) { D().stockIconFunctionPresent = present; }
 
+void SetShieldIcon(bool present) { D().shieldIconPresent = present; }
+
 }  // namespace sim

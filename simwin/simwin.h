@@ -325,6 +325,7 @@ struct MenuShown {
     bool open;
     UINT_PTR chosen;  // 0: dismissed or still open
     std::map<UINT_PTR, std::vector<MenuItem>> submenus;  // items of each MF_POPUP item, by its id (the handle)
+    DWORD style = 0;  // SetMenuInfo MIM_STYLE
 };
 const std::vector<MenuShown> &MenusShown();
 void ChooseMenuItem(UINT_PTR id);  // in the open menu or its submenus; a grayed item keeps the menu open
@@ -378,7 +379,8 @@ struct ProgramStart {
 // error a failed start. Actions pushed with PushInsideWait(action, "ShellExecuteExW") play while the prompt shows.
 void SetRunasAnswer(std::function<DWORD()> answer);
 const std::vector<ProgramStart> &ProgramStarts();
-void SetStockIconFunction(bool present);  // "SHGetStockIconInfo" in shell32 (Windows Vista on)
+void SetStockIconFunction(bool present);  // "SHGetStockIconInfo" in shell32 (Windows Vista on; not in Wine 8)
+void SetShieldIcon(bool present);         // IDI_SHIELD in user32 (Windows Vista on): LoadImageW, LR_SHARED
 struct BitmapView {
     int cx, cy, bitCount;
     std::wstring drawnIcon;  // "shield" once the stock shield was drawn into it

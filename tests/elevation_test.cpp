@@ -71,7 +71,8 @@ bool BalloonShown(const std::wstring &text)
 struct ItemRow {
     std::string name;
     bool elevated;
-    bool stockIcons;  // the system has the shield
+    bool stockIcons;  // the shell's stock icons (Windows Vista on; not in Wine 8)
+    bool userShield;  // user32's IDI_SHIELD (Windows Vista on)
     bool shown;
     bool shield;
 };
@@ -83,6 +84,7 @@ TEST_P(RestartItemTest, OnlyACopyWithoutTheRightsOffersThemWithTheShieldWhereThe
     const ItemRow &row = GetParam();
     sim::SetProgramElevated(row.elevated);
     sim::SetStockIconFunction(row.stockIcons);
+    sim::SetShieldIcon(row.userShield);
     int iconsBefore = sim::LiveIcons();
     sim::ProgramResult result = Play({OpenMenu(), [&] {
                                           const sim::MenuItem *item = RestartItem(sim::MenusShown().back());
@@ -92,6 +94,8 @@ TEST_P(RestartItemTest, OnlyACopyWithoutTheRightsOffersThemWithTheShieldWhereThe
                                           EXPECT_EQ(item->text, program_text::TEXT_MENU_RESTART_AS_ADMIN);
                                           EXPECT_EQ(item->flags, static_cast<UINT>(MF_STRING));
                                           ASSERT_EQ(item->bitmap != nullptr, row.shield);
+                                          EXPECT_EQ((sim::MenusShown().back().style & MNS_CHECKORBMP) != 0, row.shield)
+                                              << "a column for the shield beside the check marks'";
                                           if (!item->bitmap)
                                               return;
                                           std::optional<sim::BitmapView> shield = sim::Bitmap(item->bitmap);
@@ -110,9 +114,10 @@ TEST_P(RestartItemTest, OnlyACopyWithoutTheRightsOffersThemWithTheShieldWhereThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Rights, RestartItemTest,
-                         ::testing::Values(ItemRow{"without_rights", false, true, true, true},
-                                           ItemRow{"without_rights_before_stock_icons", false, false, true, false},
-                                           ItemRow{"elevated", true, true, false, false}),
+                         ::testing::Values(ItemRow{"without_rights", false, true, true, true, true},
+                                           ItemRow{"without_rights_shield_of_user32", false, false, true, true, true},
+                                           ItemRow{"without_rights_before_vista", false, false, false, true, false},
+                                           ItemRow{"elevated", true, true, true, false, false}),
                          RowName());
 
 // ---- Choosing it --------------------------------------------------------------------------------

@@ -412,3 +412,43 @@ TEST_F(SimwinTest, AnEmptyScriptEndsAWaitingScenario)
         },
         "scenario ran out of actions");
 }
+
+// UIPI: what a process with fewer rights sends or posts to a window with more never arrives,
+// unless it is below WM_USER or the window lets it in; the system's and equals' always arrive.
+TEST_F(SimwinTest, MessagesFromProcessesWithFewerRightsAreDroppedUnlessTheWindowAllowsThem)
+{
+    const UINT registered = RegisterWindowMessageW(L"SimwinTestMessage");
+    const struct {
+        const char *name;
+        bool programElevated;
+        bool senderElevated;
+        UINT message;
+        bool allowed;
+        bool arrives;
+    } cases[] = {
+        {"equal rights", false, false, WM_APP + 1, false, true},
+        {"fewer rights, private message", true, false, WM_APP + 1, false, false},
+        {"fewer rights, registered message", true, false, registered, false, false},
+        {"fewer rights, below WM_USER", true, false, WM_USER - 1, false, true},
+        {"fewer rights, allowed", true, false, registered, true, true},
+        {"both elevated", true, true, WM_APP + 1, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SetProgramElevated(c.programElevated);
+        sim::SetProcessElevated(sim::kOtherPid, c.senderElevated);
+        HWND hwnd = CreateProgramWindow();
+        if (c.allowed) {
+            auto allow = reinterpret_cast<BOOL(WINAPI *)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT)>(
+                reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
+            ASSERT_NE(allow, nullptr);
+            EXPECT_TRUE(allow(hwnd, c.message, MSGFLT_ALLOW, nullptr));
+        }
+        sim::SendFromOtherProcess(hwnd, c.message, 1, 0);
+        EXPECT_EQ(sim::PostFromOtherProcess(hwnd, c.message, 2, 0), c.arrives);
+        sim::PumpMessages();
+        EXPECT_EQ(sim::CountMessages(hwnd, c.message), c.arrives ? 2 : 0);
+        EXPECT_EQ(sim::DroppedForRights(hwnd).size(), c.arrives ? 0u : 2u);
+        DestroyWindow(hwnd);
+    }
+}

@@ -10,6 +10,8 @@ import win32
 from cases_opacity import see_through
 from cases_registry import balloon_text
 from cases_tray import see_through_and_ghost
+from desktop import windows_path
+from helper_client import read_ppm
 from runner import case, check, check_equal, wait_for_state, wait_until
 from texts import TEXT
 
@@ -27,17 +29,32 @@ def ended(t, run):
     wait_until(lambda: not run.own_windows("HalvaneMain"), "its main window to go")
 
 
+def menu_look(t, run):
+    """The open menu's height, and how many of its pixels are the shield's red and yellow (nothing
+    else in the menu has colour)."""
+    left, top, right, bottom = run.open_menu()["rect"]
+    shot = os.path.join(t.desktop.workdir, "menu.ppm")
+    t.helper.call("capture", left, top, right - left, bottom - top, windows_path(shot))
+    run.close_menu()
+    _, _, rows = read_ppm(shot)
+    return bottom - top, sum(1 for row in rows for r, g, b in row if r > 150 and b < 100)
+
+
 @case(needs_halvane=False)
 def the_restart_item_shows_only_without_admin_rights(t):
     full = t.start_halvane()
     check_equal(elevation(t, full), ELEVATED, "the token of a copy that wine started")
-    full_height = full.menu_height()
+    full_height, full_shield = menu_look(t, full)
     full.send(win32.WM_CLOSE)
     ended(t, full)
     limited = t.start_halvane(limited=True)
     check_equal(elevation(t, limited), LIMITED, "the token of the copy started with the linked token")
-    row = t.helper.call("menutext", TEXT["TEXT_MENU_RESTART_AS_ADMIN"])["height"] + 4
-    check_equal(limited.menu_height() - full_height, row, "the menu's height beyond the elevated copy's")
+    height, shield = menu_look(t, limited)
+    text_row = t.helper.call("menutext", TEXT["TEXT_MENU_RESTART_AS_ADMIN"])["height"] + 4
+    # Wine makes the row of an item with a bitmap the small icon's height and 2.
+    check(height - full_height >= text_row, f"one row more than the elevated copy's {full_height} px: {height} px")
+    check_equal(full_shield, 0, "shield pixels in the elevated copy's menu")
+    check(shield > 20, f"the shield beside the item ({shield} pixels of its colours)")
 
 
 def change_two_windows(t):
