@@ -65,6 +65,9 @@ static DWORD StartElevatedCopy(const wchar_t *path)
 // this one running as before.
 void RestartAsAdministrator()
 {
+    // Offered only without the rights: for a copy that has them the number names no command.
+    if (!g_withoutAdminRights)
+        return;
     wchar_t path[MAX_PATH];
     DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {

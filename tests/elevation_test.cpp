@@ -185,6 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartRow{"failed_and_another_copy_started", ERROR_FILE_NOT_FOUND, true, false, false}),
     RowName());
 
+// The number of the item names no command in a copy that has the rights, whoever sends it.
+TEST_F(SimTest, AnElevatedCopyIgnoresTheRestartCommand)
+{
+    sim::SetProgramElevated(true);
+    HWND a = Foreign(L"A");
+    Play({HotkeyOn(a, VK_NEXT), [] { sim::SendFromOtherProcess(MainWindow(), WM_COMMAND, IDM_RESTART_AS_ADMIN, 0); },
+          [&] { ExpectResident(true); }});
+    EXPECT_TRUE(sim::ProgramStarts().empty());
+}
+
 // Sent messages reach the program while the prompt shows; a close there ends it for good.
 TEST_F(SimTest, ClosedWhileThePromptShowsTheCopyEndsWhateverTheOutcome)
 {
