@@ -184,6 +184,7 @@ private:
     struct WheelRemainder {
         HWND target = nullptr;
         int delta = 0;
+        uint64_t time = 0;  // when the last request was queued
     } wheelRemainder_;
 };
 
@@ -894,13 +895,18 @@ void Session::ExpectStep(const TrackedWindow *slot, int deltaPercent)
     effect_.opacity = wanted < 5 ? 5 : wanted < 100 ? wanted : slot->ghost ? 100 : 0;
 }
 
-// A turn only steps once the parts of notches it completes reach 120; another window or the other
-// way starts afresh.
+// A turn only steps once the parts of notches it completes reach 120; another window, the other
+// way or a request queued more than 500 ms after the one before starts afresh. Every request is
+// followed as it is queued, so the clock now is its time.
 int Session::FollowWheelRequest(HWND target, LPARAM lParam)
 {
     int delta = static_cast<short>(LOWORD(lParam));
     WheelRemainder &left = wheelRemainder_;
-    if (left.target != target || (left.delta < 0 && delta > 0) || (left.delta > 0 && delta < 0)) left.delta = 0;
+    uint64_t now = sim::Now();
+    if (left.target != target || (left.delta < 0 && delta > 0) || (left.delta > 0 && delta < 0) ||
+        now - left.time > 500)
+        left.delta = 0;
+    left.time = now;
     left.target = target;
     left.delta += delta;
     int notches = left.delta / 120;
