@@ -72,8 +72,10 @@ void FormatTakenHotkeys(wchar_t (&text)[BALLOON_TEXT_LENGTH], const wchar_t *bef
 {
     CopyTextCut(text, before);
     int count = 0;
-    for (const ShortcutText &shortcut : SHORTCUTS)
-        count += (taken & HotkeyBit(shortcut.hotkey)) ? 1 : 0;
+    for (int i = 0; i < CountOf(SHORTCUTS); ++i) {
+        if (taken & HotkeyBit(SHORTCUTS[i].hotkey))
+            ++count;
+    }
     if (count == 0)
         return;
     if (text[0])

@@ -3,6 +3,7 @@
 #include "feedback/command_results.h"
 #include "shared/identifiers.h"
 #include "shared/process_values.h"
+#include "shared/text.h"
 
 struct HotkeyBinding {
     int id;
@@ -22,9 +23,9 @@ static const UINT HOTKEY_MODIFIERS = MOD_CONTROL | MOD_ALT | MOD_NOREPEAT;
 UINT RegisterAllHotkeys()
 {
     UINT taken = 0;
-    for (const HotkeyBinding &hotkey : HOTKEYS) {
-        if (!RegisterHotKey(g_mainWindow, hotkey.id, HOTKEY_MODIFIERS, hotkey.vk))
-            taken |= 1u << (hotkey.id - 1);
+    for (int i = 0; i < CountOf(HOTKEYS); ++i) {
+        if (!RegisterHotKey(g_mainWindow, HOTKEYS[i].id, HOTKEY_MODIFIERS, HOTKEYS[i].vk))
+            taken |= 1u << (HOTKEYS[i].id - 1);
     }
     return taken;
 }
