@@ -111,6 +111,9 @@ static LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_TRAY_CALLBACK:
         HandleTrayCallback(lParam);
         return 0;
+    case WM_ENTERIDLE:
+        HandleMenuIdle(wParam, lParam);
+        break;
     case WM_WHEEL_REQUEST:
         HandleWheelRequest((HWND)wParam, lParam);
         return 0;

@@ -8,6 +8,7 @@
 #include "engine/window_calls.h"
 #include "feedback/osd.h"
 #include "feedback/menu_label.h"
+#include "feedback/menu_layout.h"
 #include "feedback/shortcut_help.h"
 #include "feedback/shield_bitmap.h"
 #include "settings/registry_settings.h"
@@ -32,10 +33,6 @@ static const wchar_t TEXT_MENU_RESTART_AS_ADMIN[] = L"Restart as administrator";
 static const wchar_t TEXT_MENU_HOW_TO_USE[] = L"How to use";
 static const wchar_t TEXT_MENU_EXIT[] = L"Exit (puts windows back to normal)";
 static const wchar_t TEXT_HELP_CAPTION[] = L"How to use Halvane";
-
-// Rows of the menu besides the windows: the title, three separators and four commands, and
-// "Restart as administrator" in a copy without those rights.
-static const int FIXED_MENU_ROWS = 8;
 
 // The window each per-window item of the last menu shown named, by slot; null for no item.
 static HWND s_itemWindows[MAX_TRACKED_WINDOWS];
@@ -103,7 +100,7 @@ static int ListWindows(int (&slots)[MAX_TRACKED_WINDOWS], HWND (&windows)[MAX_TR
     return listed;
 }
 
-static void AppendWindowItem(HMENU menu, int index)
+static void InsertWindowItem(HMENU menu, UINT position, UINT flags, int index)
 {
     const TrackedWindow &slot = g_trackedWindows[index];
     wchar_t title[MENU_TITLE_UNITS + 1];
@@ -111,44 +108,39 @@ static void AppendWindowItem(HMENU menu, int index)
         title[0] = L'\0';
     wchar_t label[MENU_LABEL_LENGTH];
     FormatMenuLabel(label, title, slot.opacityPercent, slot.ghost != 0);
-    AppendMenuW(menu, MF_STRING, IDM_RESET_WINDOW_BASE + index, label);
+    InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING | flags, IDM_RESET_WINDOW_BASE + index, label);
 }
 
-// Window rows that fit on the monitor beside the fixed rows. A popup menu taller than its monitor
-// scrolls, which would leave "Reset all windows" and "Exit" out of reach. Windows makes a text item
-// about SM_CYMENU tall, more with the padding of themed menus: a row of twice that covers every
-// theme, and a separator counts as a full row.
-static int WindowRowsThatFit(POINT cursor)
-{
-    MONITORINFO monitor;
-    memset(&monitor, 0, sizeof(monitor));
-    monitor.cbSize = sizeof(monitor);
-    int height = GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &monitor)
-                     ? monitor.rcWork.bottom - monitor.rcWork.top
-                     : GetSystemMetrics(SM_CYSCREEN);
-    int row = 2 * GetSystemMetrics(SM_CYMENU);
-    int fixedRows = FIXED_MENU_ROWS + (g_withoutAdminRights ? 1 : 0);
-    return row > 0 ? height / row - fixedRows : MAX_TRACKED_WINDOWS;
-}
+static const UINT FIRST_WINDOW_POSITION = 2;  // after the title and the separator under it
+static const UINT APPEND_POSITION = (UINT)-1;
 
-// The windows past what fits go into "More windows", so the fixed items stay on the screen.
-static int AppendWindowItems(HMENU menu, POINT cursor, HWND (&windows)[MAX_TRACKED_WINDOWS])
+// The menu the program shows now and where it opened: measured once it is on the screen.
+static HMENU s_menuShowing;
+static POINT s_menuCursor;
+
+// The windows past what fits go into "More windows", in as many columns as its monitor needs:
+// a menu taller than its monitor scrolls, and "Reset all windows" and "Exit" would be out of reach.
+static void InsertWindowItems(HMENU menu, POINT cursor, const int *slots, int listed)
 {
-    int slots[MAX_TRACKED_WINDOWS];
-    int listed = ListWindows(slots, windows);
+    MenuSpace space = MeasureMenuSpace(menu, cursor);
     int inMenu = listed;
     HMENU more = NULL;
-    int fit = WindowRowsThatFit(cursor);
-    if (listed > fit) {
+    if (listed > space.windowRows) {
         more = CreatePopupMenu();
         if (more)
-            inMenu = fit > 1 ? fit - 1 : 0;
+            inMenu = space.windowRows > 1 ? space.windowRows - 1 : 0;
     }
-    for (int i = 0; i < listed; ++i)
-        AppendWindowItem(i < inMenu ? menu : more, slots[i]);
-    if (more)
-        AppendMenuW(menu, MF_POPUP, (UINT_PTR)more, TEXT_MENU_MORE_WINDOWS);
-    return listed;
+    for (int i = 0; i < inMenu; ++i)
+        InsertWindowItem(menu, FIRST_WINDOW_POSITION + (UINT)i, 0, slots[i]);
+    if (!more)
+        return;
+    for (int i = inMenu; i < listed; ++i) {
+        int row = i - inMenu;
+        InsertWindowItem(more, APPEND_POSITION, row > 0 && row % space.rowsPerColumn == 0 ? MF_MENUBARBREAK : 0,
+                         slots[i]);
+    }
+    InsertMenuW(menu, FIRST_WINDOW_POSITION + (UINT)inMenu, MF_BYPOSITION | MF_POPUP, (UINT_PTR)more,
+                TEXT_MENU_MORE_WINDOWS);
 }
 
 // Offered only to a copy without administrator rights. Returns the shield bitmap beside the item, for
@@ -224,10 +216,11 @@ void ShowTrayMenu()
     POINT cursor = {0, 0};
     GetCursorPos(&cursor);
     HMENU menu = CreatePopupMenu();
+    int slots[MAX_TRACKED_WINDOWS];
+    HWND windows[MAX_TRACKED_WINDOWS];
+    int listed = ListWindows(slots, windows);
     AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, TEXT_PRODUCT_NAME);
     AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
-    HWND windows[MAX_TRACKED_WINDOWS];
-    int listed = AppendWindowItems(menu, cursor, windows);
     if (listed > 0)
         AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
     AppendMenuW(menu, MF_STRING | (listed > 0 ? 0 : MF_GRAYED), IDM_RESET_ALL, TEXT_MENU_RESET_ALL);
@@ -237,13 +230,19 @@ void ShowTrayMenu()
     AppendMenuW(menu, MF_STRING, IDM_HOW_TO_USE, TEXT_MENU_HOW_TO_USE);
     AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
     AppendMenuW(menu, MF_STRING, IDM_EXIT, TEXT_MENU_EXIT);
+    InsertWindowItems(menu, cursor, slots, listed);
 
     HWND previous = FindUsersWindow(cursor);
     // A menu whose owner is not in the foreground does not close when the user clicks elsewhere.
     SetForegroundWindow(g_mainWindow);
     // Kept only when this menu was shown: one opened from inside another fails, and the outer
     // menu's choice arrives later, after this call has returned.
-    if (TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, g_mainWindow, NULL)) {
+    HMENU outer = s_menuShowing;
+    s_menuShowing = menu;
+    s_menuCursor = cursor;
+    BOOL shown = TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, g_mainWindow, NULL);
+    s_menuShowing = outer;
+    if (shown) {
         memcpy(s_itemWindows, windows, sizeof(s_itemWindows));
         GiveForegroundBack(previous);
     }
@@ -255,6 +254,15 @@ void ShowTrayMenu()
     // Closed while the menu was open: some menu loops eat the WM_QUIT the shutdown posted.
     if (!IsWindow(g_mainWindow))
         PostQuitMessage(0);
+}
+
+// The menu is on the screen: how tall its rows are there decides how many fit the next time.
+void HandleMenuIdle(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != MSGF_MENU || !s_menuShowing)
+        return;
+    RememberMenuMetrics(s_menuShowing, (HWND)lParam, s_menuCursor);
+    s_menuShowing = NULL;
 }
 
 void HandleTrayCallback(LPARAM lParam)

@@ -7,5 +7,6 @@ void RemoveTrayIcon();
 void ShowBalloon(const wchar_t *title, const wchar_t *text);
 void ShowStartupNotice(bool firstRun, UINT takenHotkeys);  // HotkeyBit(id)s another program holds
 void ShowTrayMenu();
+void HandleMenuIdle(WPARAM wParam, LPARAM lParam);  // WM_ENTERIDLE
 void HandleTrayCallback(LPARAM lParam);
 void HandleMenuCommand(UINT id);

@@ -68,13 +68,16 @@ void PlayNextAction(const char *where)
     action();
 }
 
-bool RunModalLoop(const std::function<bool()> &open, const char *where)
+// `idle` runs each time the loop finds nothing to do, before the next action plays.
+bool RunModalLoop(const std::function<bool()> &open, const char *where, const std::function<void()> &idle)
 {
     ++D().loopDepth;
     bool quit = false;
     while (open()) {
         MSG msg;
         if (!FetchReady(msg, nullptr, 0, 0)) {
+            if (idle) idle();
+            if (!open()) continue;
             PlayNextAction(where);
             continue;
         }

@@ -243,6 +243,9 @@ struct Desktop {
     std::map<uintptr_t, MenuRec> menus;
     std::vector<MenuShown> menusShown;
     bool menuTracking = false;
+    HMENU trackedMenu = nullptr;  // the menu on the screen, in trackedMenuRect
+    RECT trackedMenuRect{};
+    int menuRow = 0, menuSeparator = 0, menuFrame = 0;  // SetMenuMetrics; 0: Wine's at the dpi
     std::vector<MessageBoxShown> boxesShown;
     std::vector<size_t> openBoxes;  // indexes into boxesShown, innermost last
 
@@ -318,7 +321,7 @@ bool FetchReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax);
 bool NextReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);  // no waiting, no clock
 void PlaySentInside(const std::string &call);  // the inside-wait actions named for exactly this call
 void PlayNextAction(const char *where);
-bool RunModalLoop(const std::function<bool()> &open, const char *where);
+bool RunModalLoop(const std::function<bool()> &open, const char *where, const std::function<void()> &idle = nullptr);
 void Invalidate(WindowRec &w, bool erase);
 void PaintNow(WindowRec &w);
 void RemoveTimersOf(HWND hwnd);

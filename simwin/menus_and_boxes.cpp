@@ -43,6 +43,38 @@ static void EraseMenu(uintptr_t key)
         if (item.flags & MF_POPUP) EraseMenu(item.id);  // DestroyMenu takes the submenus along
 }
 
+struct MenuMetricsNow {
+    int row, separator, frame;
+};
+
+static MenuMetricsNow CurrentMenuMetrics()
+{
+    int dpi = EffectiveDpi();
+    if (D().menuRow > 0) return {D().menuRow, D().menuSeparator, D().menuFrame};
+    return {16 * dpi / 96, 9 * dpi / 96, 6 * dpi / 96};
+}
+
+static const LONG kMenuColumnWidth = 240;
+
+// Each item's rectangle in a menu whose window is at `origin`: columns from the left, rows from the
+// top inside half the frame.
+static std::vector<RECT> LayOut(const std::vector<MenuItem> &items, POINT origin)
+{
+    MenuMetricsNow m = CurrentMenuMetrics();
+    std::vector<RECT> rects;
+    LONG left = origin.x, top = origin.y + m.frame / 2, y = top;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0 && (items[i].flags & (MF_MENUBARBREAK | MF_MENUBREAK))) {
+            left += kMenuColumnWidth;
+            y = top;
+        }
+        LONG h = (items[i].flags & MF_SEPARATOR) ? m.separator : m.row;
+        rects.push_back({left, y, left + kMenuColumnWidth, y + h});
+        y += h;
+    }
+    return rects;
+}
+
 static void CloseBox(size_t index, int result)
 {
     MessageBoxShown &box = D().boxesShown[index];
@@ -164,6 +196,76 @@ BOOL WINAPI SetMenuInfo(HMENU menu, LPCMENUINFO info)
     return TRUE;
 }
 
+BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem)
+{
+    bool textual = !(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW));
+    Log("InsertMenuW", nullptr, {menu, position, flags, static_cast<long long>(idNewItem), Text(textual ? newItem : nullptr)});
+    auto it = D().menus.find(Key(menu));
+    if (it == D().menus.end() || ((flags & MF_POPUP) && !D().menus.count(idNewItem))) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    std::vector<MenuItem> &items = it->second.items;
+    size_t at = items.size();
+    if (flags & MF_BYPOSITION) {
+        if (position < items.size()) at = position;  // -1 or past the end: appended
+    } else {
+        auto found = std::find_if(items.begin(), items.end(), [&](const MenuItem &m) { return m.id == position; });
+        if (found == items.end()) {
+            Fail(ERROR_MENU_ITEM_NOT_FOUND);
+            return FALSE;
+        }
+        at = static_cast<size_t>(found - items.begin());
+    }
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at),
+                 MenuItem{flags & ~static_cast<UINT>(MF_BYPOSITION), idNewItem, textual && newItem ? newItem : L""});
+    return TRUE;
+}
+
+int WINAPI GetMenuItemCount(HMENU menu)
+{
+    Log("GetMenuItemCount", nullptr, {menu});
+    auto it = D().menus.find(Key(menu));
+    if (it == D().menus.end()) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return -1;
+    }
+    return static_cast<int>(it->second.items.size());
+}
+
+UINT WINAPI GetMenuState(HMENU menu, UINT id, UINT flags)
+{
+    Log("GetMenuState", nullptr, {menu, id, flags});
+    auto it = D().menus.find(Key(menu));
+    if (it == D().menus.end()) return static_cast<UINT>(-1);
+    const std::vector<MenuItem> &items = it->second.items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if ((flags & MF_BYPOSITION) ? i == id : items[i].id == id) {
+            UINT state = items[i].flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_MENUBARBREAK |
+                                           MF_MENUBREAK | MF_SEPARATOR | MF_DEFAULT);
+            if (items[i].flags & MF_POPUP) {  // the high byte counts the submenu's items
+                auto sub = D().menus.find(items[i].id);
+                state = (state & 0xFF) | (static_cast<UINT>(sub == D().menus.end() ? 0 : sub->second.items.size()) << 8);
+            }
+            return state;
+        }
+    }
+    return static_cast<UINT>(-1);
+}
+
+// Only for the menu on the screen, as Windows finds its window when `hwnd` is null.
+BOOL WINAPI GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect)
+{
+    Log("GetMenuItemRect", hwnd, {menu, item});
+    auto it = D().menus.find(Key(menu));
+    if (it == D().menus.end() || !rect || menu != D().trackedMenu || item >= it->second.items.size()) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *rect = LayOut(it->second.items, {D().trackedMenuRect.left, D().trackedMenuRect.top})[item];
+    return TRUE;
+}
+
 BOOL WINAPI DestroyMenu(HMENU menu)
 {
     Log("DestroyMenu", nullptr, {menu});
@@ -201,11 +303,31 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, H
         Send(owner, WM_ENTERMENULOOP, TRUE, 0, kSystemPid);
         Send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0, kSystemPid);
     }
-    LONG height = 20 * static_cast<LONG>(it->second.items.size()), width = 240;
+    MenuSize size = MenuSizeOf(it->second.items);
+    LONG height = size.height, width = size.width;
     LONG left = (flags & TPM_RIGHTALIGN) ? x - width : (flags & TPM_CENTERALIGN) ? x - width / 2 : x;
     LONG top = (flags & TPM_BOTTOMALIGN) ? y - height : (flags & TPM_VCENTERALIGN) ? y - height / 2 : y;
-    HWND popup = CreateSystemWindow(L"#32768", L"", {left, top, left + width, top + height}, MenuWindowProc, true);
-    bool ended = RunModalLoop([index] { return D().menusShown[index].open; }, "TrackPopupMenu");
+    // Moved into the monitor as the system moves it; one taller than the monitor is cut and scrolls.
+    int monitor = MonitorIndexOf({x, y, x + 1, y + 1});
+    if (monitor >= 0) {
+        const RECT &area = D().monitors[static_cast<size_t>(monitor)].rcMonitor;
+        left = std::max(area.left, std::min(left, area.right - width));
+        top = std::max(area.top, std::min(top, area.bottom - height));
+        height = std::min<LONG>(height, area.bottom - top);
+    }
+    RECT placed = {left, top, left + width, top + height};
+    D().menusShown[index].rect = placed;
+    HWND popup = CreateSystemWindow(L"#32768", L"", placed, MenuWindowProc, true);
+    D().trackedMenu = menu;
+    D().trackedMenuRect = placed;
+    bool idleSent = false;
+    auto idle = [&] {
+        if (idleSent || !notify) return;  // once per showing
+        idleSent = true;
+        Send(owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(popup), kSystemPid);
+    };
+    bool ended = RunModalLoop([index] { return D().menusShown[index].open; }, "TrackPopupMenu", idle);
+    D().trackedMenu = nullptr;
     D().menusShown[index].open = false;
     DestroyTree(popup, false);
     D().menuTracking = false;
@@ -251,6 +373,28 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 namespace sim {
 
 const std::vector<MenuShown> &MenusShown() { return D().menusShown; }
+
+void SetMenuMetrics(int row, int separator, int frame)
+{
+    D().menuRow = row;
+    D().menuSeparator = separator;
+    D().menuFrame = frame;
+}
+
+MenuSize MenuSizeOf(const std::vector<MenuItem> &items)
+{
+    std::vector<RECT> rects = LayOut(items, {0, 0});
+    MenuSize size = {0, CurrentMenuMetrics().frame, 0};
+    LONG bottom = size.height / 2;
+    for (const RECT &r : rects) {
+        size.width = std::max<int>(size.width, r.right);
+        bottom = std::max(bottom, r.bottom);
+    }
+    size.columns = size.width / kMenuColumnWidth;
+    size.height = bottom + CurrentMenuMetrics().frame - CurrentMenuMetrics().frame / 2;
+    if (items.empty()) size.width = static_cast<int>(kMenuColumnWidth);
+    return size;
+}
 
 void ChooseMenuItem(UINT_PTR id)
 {

@@ -326,7 +326,16 @@ struct MenuShown {
     UINT_PTR chosen;  // 0: dismissed or still open
     std::map<UINT_PTR, std::vector<MenuItem>> submenus;  // items of each MF_POPUP item, by its id (the handle)
     DWORD style = 0;  // SetMenuInfo MIM_STYLE
+    RECT rect{};  // the popup window, moved into the monitor's area as the system moves it
 };
+// How tall the simulated menus draw their rows: by default as Wine does (16, 9 and a frame of 6 at
+// 96 dpi, scaled for the dpi the program sees); a theme pads its rows more.
+void SetMenuMetrics(int row, int separator, int frame);
+struct MenuSize {
+    int width, height;  // 240 per column; the frame and the tallest column
+    int columns;
+};
+MenuSize MenuSizeOf(const std::vector<MenuItem> &items);  // MF_MENUBARBREAK and MF_MENUBREAK start a column
 const std::vector<MenuShown> &MenusShown();
 void ChooseMenuItem(UINT_PTR id);  // in the open menu or its submenus; a grayed item keeps the menu open
 void DismissMenu();

@@ -523,83 +523,120 @@ struct TallMenuRow {
     std::vector<sim::Monitor> monitors;  // empty: the one 1920x1080 monitor, work area 1040 high
     POINT click;                         // where the tray icon is clicked
     int windows;
-    int inMenu;  // window items in the menu itself; the rest are in "More windows"
-    bool elevated = true;  // false: "Restart as administrator" takes a row
+    int inMenuAtFirst;  // window items in the menu itself before any menu was measured
+    int inMenu;         // once the first menu was measured on that monitor
+    int columns;        // of "More windows" then; 0: none
+    int row = 0, separator = 0, frame = 0;  // the menus' rows as drawn; 0: Wine's
 };
 
 class TallMenuTest : public SimTableTest<TallMenuRow> {};
 
-// A row is twice SM_CYMENU (20 at 96 dpi): the work area of the clicked monitor holds that many
-// rows, eight of them fixed (title, three separators, four commands) and one for "More windows".
-TEST_P(TallMenuTest, FixedItemsStayOnTheScreenAndEveryWindowIsListedOnce)
+// The first menu is laid out by a guess that covers every theme (rows twice SM_CYMENU, a separator
+// as one); once a menu has been on the screen its rows are known, and the menu holds as many
+// windows as fit. Neither the menu nor a column of "More windows" is ever taller than the monitor.
+TEST_P(TallMenuTest, EveryItemOnTheScreenAndEveryWindowListedOnce)
 {
     const TallMenuRow &row = GetParam();
-    sim::SetProgramElevated(row.elevated);
     sim::SetModulePath(kModulePath);
     sim::SetScreenDpi(row.dpi);
+    if (row.row)
+        sim::SetMenuMetrics(row.row, row.separator, row.frame);
     if (!row.monitors.empty())
         sim::SetMonitors(row.monitors);
     sim::SetTrayClickPoint(row.click);
     WelcomedBefore();
     std::vector<Action> actions;
-    std::vector<WindowItem> expected;
+    std::vector<UINT> expected;
     HWND deepest = nullptr;
     for (int i = 0; i < row.windows; ++i) {
-        std::wstring title = L"Window " + std::to_wstring(i);
-        HWND w = Foreign(title);
+        HWND w = Foreign(L"Window " + std::to_wstring(i));
         actions.push_back(MoreTransparent(w));
-        expected.push_back({ItemOfSlot(i), Label(title, 95)});
+        expected.push_back(ItemOfSlot(i));
         deepest = w;
     }
+    std::vector<sim::Monitor> monitors = row.monitors.empty() ? std::vector<sim::Monitor>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}}
+                                                             : row.monitors;
+    const sim::Monitor &clicked = *std::find_if(monitors.begin(), monitors.end(), [&](const sim::Monitor &m) {
+        return row.click.x >= m.rcMonitor.left && row.click.x < m.rcMonitor.right && row.click.y >= m.rcMonitor.top &&
+               row.click.y < m.rcMonitor.bottom;
+    });
+    const LONG workHeight = clicked.rcWork.bottom - clicked.rcWork.top;
+    // While the menu shows, sized with the rows at the dpi the program sees.
+    auto checkShown = [&](size_t opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening + 1));
+        ASSERT_TRUE(MenuOpen());
+        const sim::MenuShown &menu = sim::MenusShown().back();
+        std::vector<UINT> listed;
+        std::vector<sim::MenuItem> more;
+        int inMenu = 0;
+        for (const sim::MenuItem &item : menu.items) {
+            if (item.flags & MF_POPUP) {
+                EXPECT_EQ(item.text, program_text::TEXT_MENU_MORE_WINDOWS);
+                more = menu.submenus.at(item.id);
+            } else if (item.id >= IDM_RESET_WINDOW_BASE) {
+                listed.push_back(static_cast<UINT>(item.id));
+                ++inMenu;
+            }
+        }
+        for (const sim::MenuItem &item : more)
+            listed.push_back(static_cast<UINT>(item.id));
+        EXPECT_EQ(listed, expected) << "every window once, in slot order";
+        EXPECT_EQ(inMenu, opening == 0 ? row.inMenuAtFirst : row.inMenu);
+        sim::MenuSize size = sim::MenuSizeOf(menu.items);
+        EXPECT_LE(size.height, workHeight) << "the menu on the work area, nothing scrolled";
+        EXPECT_EQ(menu.rect.bottom - menu.rect.top, size.height);
+        EXPECT_TRUE(menu.rect.top >= clicked.rcMonitor.top && menu.rect.bottom <= clicked.rcMonitor.bottom);
+        sim::MenuSize moreSize = sim::MenuSizeOf(more);
+        EXPECT_LE(moreSize.height, workHeight) << "each column of More windows on the monitor";
+        if (opening == 0)
+            return;
+        EXPECT_EQ(more.empty() ? 0 : moreSize.columns, row.columns);
+        if (!more.empty()) {
+            int rowHeight = sim::MenuSizeOf({{MF_STRING, 1, L"x"}}).height - sim::MenuSizeOf({}).height;
+            EXPECT_GT(size.height + rowHeight, workHeight) << "the menu holds as many windows as fit";
+        }
+    };
     actions.push_back(OpenMenu());
     actions.push_back([&] {
-        ASSERT_TRUE(MenuOpen());
+        checkShown(0);
+        sim::DismissMenu();
+    });
+    actions.push_back(OpenMenu());
+    actions.push_back([&] {
+        checkShown(1);
         sim::ChooseMenuItem(ItemOfSlot(row.windows - 1));  // the last, wherever it is
     });
     actions.push_back([&] { ExpectUntouched(deepest); });
     Play(actions);
-    ASSERT_EQ(sim::MenusShown().size(), 1u);
-    const sim::MenuShown &menu = sim::MenusShown()[0];
-    std::vector<sim::MenuItem> items = menu.items;
-    std::vector<std::wstring> more;
-    if (row.inMenu < row.windows) {
-        auto popup = items.begin() + 2 + row.inMenu;
-        ASSERT_LT(2u + row.inMenu, items.size());
-        EXPECT_EQ(popup->flags, static_cast<UINT>(MF_POPUP));
-        EXPECT_EQ(popup->text, program_text::TEXT_MENU_MORE_WINDOWS);
-        ASSERT_EQ(menu.submenus.count(popup->id), 1u);
-        more = Describe(menu.submenus.at(popup->id));
-        items.erase(popup);
-    } else {
-        EXPECT_TRUE(menu.submenus.empty());
-    }
-    std::vector<WindowItem> first(expected.begin(), expected.begin() + row.inMenu);
-    std::vector<sim::MenuItem> rest;
-    for (size_t i = static_cast<size_t>(row.inMenu); i < expected.size(); ++i)
-        rest.push_back({MF_STRING, expected[i].id, expected[i].label});
-    EXPECT_EQ(Describe(items), ExpectedMenu(first, false, true, !row.elevated));
-    EXPECT_EQ(more, Describe(rest));
+    ASSERT_EQ(sim::MenusShown().size(), 2u);
     EXPECT_EQ(sim::LiveMenus(), 0) << "the submenu goes with the menu";
 }
 
 const std::vector<sim::Monitor> kPrimaryAndSmallRight = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
                                                          {{1920, 0, 2944, 600}, {1920, 0, 2944, 600}}};
+const std::vector<sim::Monitor> k1280x800 = {{{0, 0, 1280, 800}, {0, 0, 1280, 760}}};
 
+// Wine's rows at 96 dpi: 16, separators 9, frame 6; with windows listed the fixed items are six
+// rows (the simulated copy runs without administrator rights) and three separators, 129 pixels.
+// The guess before: 40 a row, 9 fixed rows.
 INSTANTIATE_TEST_SUITE_P(
     Screens, TallMenuTest,
     ::testing::Values(
-        // 1040 / 40 = 26 rows: 18 windows fit, 19 do not.
-        TallMenuRow{"fits_exactly", 96, {}, {1850, 1060}, 18, 18},
-        TallMenuRow{"one_too_many", 96, {}, {1850, 1060}, 19, 17},
-        // Without administrator rights nine rows are fixed: 17 windows fit.
-        TallMenuRow{"restart_item_takes_a_row", 96, {}, {1850, 1060}, 18, 16, false},
-        TallMenuRow{"all_slots", 96, {}, {1850, 1060}, 128, 17},
-        // 1040 / 60 = 17 rows.
-        TallMenuRow{"all_slots_at_144_dpi", 144, {}, {1850, 1060}, 128, 8},
-        // The monitor clicked on counts: 600 / 40 = 15 rows.
-        TallMenuRow{"small_second_monitor", 96, kPrimaryAndSmallRight, {2900, 590}, 128, 6},
-        // 240 / 40 = 6 rows: none of the windows fits beside the fixed items.
-        TallMenuRow{"tiny_screen", 96, {{{0, 0, 320, 240}, {0, 0, 320, 240}}}, {300, 230}, 3, 0}),
+        // (1040 - 129) / 16 = 56 windows fit.
+        TallMenuRow{"fits_exactly_at_1920x1080", 96, {}, {1850, 1060}, 56, 16, 56, 0},
+        TallMenuRow{"one_too_many_at_1920x1080", 96, {}, {1850, 1060}, 57, 16, 55, 1},
+        // 73 in "More windows", 64 a column: (1040 - 6) / 16.
+        TallMenuRow{"all_slots_at_1920x1080", 96, {}, {1850, 1060}, 128, 16, 55, 2},
+        // (760 - 129) / 16 = 39 rows; 90 in "More windows", 47 a column.
+        TallMenuRow{"all_slots_at_1280x800", 96, k1280x800, {1250, 790}, 128, 9, 38, 2},
+        // Themed rows: (1040 - 8 - 132 - 21) / 22 = 39; 46 a column.
+        TallMenuRow{"all_slots_themed", 96, {}, {1850, 1060}, 128, 16, 38, 2, 22, 7, 8},
+        // Wine's at 144 dpi, 24, 13 and 9: (1040 - 192) / 24 = 35; 42 a column.
+        TallMenuRow{"all_slots_at_144_dpi", 144, {}, {1850, 1060}, 128, 7, 34, 3},
+        // The monitor clicked on counts: (600 - 129) / 16 = 29; 37 a column.
+        TallMenuRow{"small_second_monitor", 96, kPrimaryAndSmallRight, {2900, 590}, 128, 5, 28, 3},
+        // (240 - 129) / 16 = 6; 14 a column.
+        TallMenuRow{"tiny_screen", 96, {{{0, 0, 320, 240}, {0, 0, 320, 240}}}, {300, 230}, 20, 0, 5, 2}),
     RowName());
 
 // ---- Which icon callbacks open the menu ---------------------------------------------------------

@@ -600,6 +600,11 @@ BOOL WINAPI UnregisterHotKey(HWND hwnd, int id);
 // Menus and message boxes.
 HMENU WINAPI CreatePopupMenu(void);
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem);
+BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem);
+int WINAPI GetMenuItemCount(HMENU menu);
+UINT WINAPI GetMenuState(HMENU menu, UINT id, UINT flags);
+BOOL WINAPI GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect);
+#define MSGF_MENU 2
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT *rect);
 BOOL WINAPI DestroyMenu(HMENU menu);
 #define MIIM_BITMAP 0x00000080

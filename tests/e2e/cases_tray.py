@@ -7,6 +7,7 @@ import win32
 
 from cases_opacity import CTRL_SHIFT, ghost, see_through
 from desktop import windows_path
+from halvane import FROM_BOTTOM
 from helper_client import read_ppm
 from runner import case, check, check_equal, wait_for_state, wait_until
 from texts import TEXT, formatted
@@ -204,3 +205,41 @@ def the_help_box_lines_up_its_key_table_and_wraps_no_line(t, row):
     check(max(edges) - min(edges) <= 2, f"the descriptions start at one left edge: {edges}")
     t.helper.call("post", f"#{box['hwnd']}", win32.WM_COMMAND, 1, 0)
     wait_until(lambda: not [w for w in t.halvane.own_windows("#32770") if w["visible"]], "the help box to close")
+
+
+def menus_shown(t):
+    return [w for w in t.halvane.own_windows("#32768") if w["visible"]]
+
+
+@case()
+def every_window_in_reach_with_128_windows(t):
+    width, height = t.desktop.screen
+    columns = 8
+    # Clear of the tray's window at the top left.
+    windows = [t.open(f"W{i:03d}", f"at={(i % columns) * (width // columns)},{100 + (i // columns) * 30 % (height - 200)},"
+                      f"{width // columns},60") for i in range(128)]
+    # As the hook posts them: a notch towards the user over each window.
+    for window in windows:
+        t.halvane.post(win32.WM_WHEEL_REQUEST, window.hwnd, -120)
+    for window in (windows[0], windows[-1]):
+        wait_for_state(window.look, see_through(95), f"'{window.title}' at 95%")
+    # The first menu is laid out by a guess; the rows it measured on the screen count from the next.
+    t.halvane.open_menu()
+    t.halvane.close_menu()
+    opened = t.halvane.open_menu()
+    menu = opened["rect"]
+    check(menu[1] >= 0 and menu[3] <= height, f"the menu {menu} on the {width}x{height} screen")
+    # "More windows" is the item above "Reset all windows".
+    t.halvane._press_in_menu(*[win32.VK_UP] * (FROM_BOTTOM["reset_all"] + 1), win32.VK_RIGHT)
+    shown = wait_until(lambda: menus_shown(t) if len(menus_shown(t)) == 2 else None, "'More windows' to open")
+    more = next(m["rect"] for m in shown if m["rect"] != menu)
+    shot = os.path.join(t.desktop.workdir, "long_menu.ppm")
+    t.helper.call("capture", 0, 0, width, height, windows_path(shot))
+    t.keep_picture(shot, f"long_menu_{width}x{height}")
+    print(f"     menu {menu[3] - menu[1]} of {height} px high, 'More windows' {more}")
+    check(more[0] >= 0 and more[1] >= 0 and more[2] <= width and more[3] <= height,
+          f"'More windows' {more} on the {width}x{height} screen")
+    check(menu[3] - menu[1] > height - 40, f"the menu {menu} holds as many windows as fit beside its fixed items")
+    for _ in range(2):  # the submenu, then the menu
+        t.helper.call("post", f"#{opened['hwnd']}", win32.WM_KEYDOWN, win32.VK_ESCAPE, 0)
+    wait_until(lambda: not menus_shown(t), "the menus to close")

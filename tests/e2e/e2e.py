@@ -34,6 +34,7 @@ def parse_arguments():
     parser.add_argument("-k", dest="patterns", action="append", default=[],
                         help="run only cases whose name contains this text or matches this glob")
     parser.add_argument("--list", action="store_true", help="list the cases and stop")
+    parser.add_argument("--screen", default="1920x1080", help="the size of the private display, WIDTHxHEIGHT")
     return parser.parse_args()
 
 
@@ -54,8 +55,11 @@ def main():
     # A terminating signal unwinds through the finally below, so the desktop is cleaned up.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     started = time.monotonic()
-    session = Session(Desktop(), os.path.abspath(arguments.helper), os.path.abspath(arguments.halvane),
-                      arguments.artifacts and os.path.abspath(arguments.artifacts))
+    screen = tuple(int(n) for n in arguments.screen.split("x"))
+    # The probe window in the bottom right corner, clear of the tray at the top left.
+    probe = f"at={screen[0] - 340},{screen[1] - 200},300,150"
+    session = Session(Desktop(screen=screen), os.path.abspath(arguments.helper), os.path.abspath(arguments.halvane),
+                      arguments.artifacts and os.path.abspath(arguments.artifacts), probe_place=probe)
     try:
         session.start()
         passed, failed = run_cases(cases, lambda each: Scene(session, each))
