@@ -169,14 +169,14 @@ static HBITMAP AppendRestartItem(HMENU menu)
     return shield;
 }
 
-// A window the user could have been working in: none of the shell's, no tooltip or ghost.
+// A window the user could have been working in: none of the shell's, no tooltip, input panel or ghost.
 static bool CouldBeUsersWindow(HWND hwnd)
 {
     if (!IsWindowVisible(hwnd) || !IsEligibleWindow(hwnd))
         return false;
     LONG style = GetWindowLongW(hwnd, GWL_STYLE);
     LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
-    return !(style & WS_MINIMIZE) && !(exStyle & (WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT));
+    return !(style & WS_MINIMIZE) && !(exStyle & (WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE));
 }
 
 // The click on the icon made the window that holds it the foreground (the taskbar, or the tray's

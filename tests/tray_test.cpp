@@ -756,6 +756,7 @@ struct ForegroundRow {
     Foreground after;  // once the menu has closed and its command has run
     ClickFrom click = ClickFrom::Taskbar;
     bool ghostAbove = false;  // a window in ghost mode lies above the user's window
+    LONG above = 0;           // else the extended style of a window opened above it, if any
 };
 
 class ForegroundAfterMenuTest : public SimTableTest<ForegroundRow> {};
@@ -781,6 +782,8 @@ TEST_P(ForegroundAfterMenuTest, TheUsersWindowGetsTheForegroundBack)
         actions.push_back(ToggleGhost(ghost));
     actions.push_back([&] {
         sim::SetForeground(user);
+        if (row.above)
+            Foreign(L"Above", row.above);
         if (row.click != ClickFrom::User)
             sim::SetForeground(taskbar);
         sim::ClickTrayIcon(sim::Button::Right);
@@ -817,6 +820,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickFrom::User},
         ForegroundRow{"past_a_ghost_above_it", [](HWND, HWND) { sim::DismissMenu(); }, Foreground::User,
                       ClickFrom::Taskbar, true},
+        // Tooltips, input panels and palettes: never the window the user was in.
+        ForegroundRow{"past_a_window_that_never_activates", [](HWND, HWND) { sim::DismissMenu(); },
+                      Foreground::User, ClickFrom::Taskbar, false, WS_EX_NOACTIVATE | WS_EX_TOPMOST},
+        ForegroundRow{"past_a_tool_window", [](HWND, HWND) { sim::DismissMenu(); }, Foreground::User,
+                      ClickFrom::Taskbar, false, WS_EX_TOOLWINDOW},
         // The help box takes the foreground for itself.
         ForegroundRow{"how_to_use", [](HWND, HWND) { sim::ChooseMenuItem(IDM_HOW_TO_USE); }, Foreground::HelpBox},
         ForegroundRow{"user_window_closed",
