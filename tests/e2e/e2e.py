@@ -20,6 +20,7 @@ import cases_osd  # noqa: F401
 import cases_refusals  # noqa: F401
 import cases_registry  # noqa: F401
 import cases_rights  # noqa: F401
+import cases_stamps  # noqa: F401
 import cases_tray  # noqa: F401
 from desktop import Desktop
 from runner import CASES, run_cases, select

@@ -60,6 +60,7 @@ void RunForeground(const Args& args, JsonReply& reply);
 void RunPost(const Args& args, JsonReply& reply);
 void RunSend(const Args& args, JsonReply& reply);
 void RunExStyle(const Args& args, JsonReply& reply);
+void RunSetProp(const Args& args, JsonReply& reply);
 void RunMove(const Args& args, JsonReply& reply);
 void RunGetText(const Args& args, JsonReply& reply);
 void RunMonitor(const Args& args, JsonReply& reply);

@@ -65,7 +65,7 @@ static void DescribeWindow(HWND window, JsonReply& reply) {
         .flag("topmost", (exStyle & WS_EX_TOPMOST) != 0)
         .flag("layered", (exStyle & WS_EX_LAYERED) != 0)
         .flag("transparent", (exStyle & WS_EX_TRANSPARENT) != 0)
-        .flag("halvaneStamp", GetPropW(window, L"Halvane.SavedState") != nullptr);
+        .flag("halvaneStamp", GetPropW(window, L"Halvane.SavedState") || GetPropW(window, L"Halvane.SavedColorKey"));
     AddRect("rect", rect, reply);
     AddClientRectOnScreen(window, reply);
 }
@@ -263,6 +263,14 @@ void RunExStyle(const Args& args, JsonReply& reply) {
     reply.number("previous", static_cast<DWORD>(previous))
         .number("lastError", GetLastError())
         .number("exStyle", static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+}
+
+// setprop TARGET NAME VALUE: SetPropW from the helper's process, as any program may write one.
+void RunSetProp(const Args& args, JsonReply& reply) {
+    HWND window = RequireTarget(args[1], reply);
+    if (!window) return;
+    auto value = static_cast<intptr_t>(ParseNumber(args[3]));
+    reply.flag("set", SetPropW(window, args[2].c_str(), reinterpret_cast<HANDLE>(value)) != FALSE);
 }
 
 // broadcast NAME: posts a registered message ("TaskbarCreated") to every top-level window.

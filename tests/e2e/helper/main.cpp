@@ -40,6 +40,7 @@ static const CommandEntry kCommands[] = {
     {L"post", 4, false, RunPost, L"post TARGET MESSAGE WPARAM LPARAM"},
     {L"send", 4, false, RunSend, L"send TARGET MESSAGE WPARAM LPARAM [TIMEOUT_MS]"},
     {L"exstyle", 2, false, RunExStyle, L"exstyle TARGET VALUE"},
+    {L"setprop", 3, false, RunSetProp, L"setprop TARGET NAME VALUE   (SetPropW; VALUE decimal, 0x hex or negative)"},
     {L"move", 5, false, RunMove, L"move TARGET X Y W H"},
     {L"gettext", 1, false, RunGetText, L"gettext TARGET   (WM_GETTEXT, answered by the window's own process)"},
     {L"monitor", 2, false, RunMonitor, L"monitor X Y"},
