@@ -88,6 +88,14 @@ TEST_F(OpacityCommands, EligibleTargets)
              return hwnd;
          },
          false},
+        {"a child control",
+         [] {
+             sim::WindowSpec child;
+             child.parent = sim::CreateForeignWindow(PlainWindow());
+             return sim::CreateForeignWindow(child);
+         },
+         false},
+        {"the desktop window", [] { return sim::DesktopWindow(); }, false},
         {"ordinary window", WindowOf(PlainWindow()), true},
         {"hidden window", WindowOf(hidden), true},
         {"ProgmanX", WindowOfClass(L"ProgmanX"), true},
