@@ -2,6 +2,7 @@
 #include "desktop.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace sim::detail {
 
@@ -13,6 +14,11 @@ LogArg ResourceName(const wchar_t *name)
 
 void Log(const char *name, HWND hwnd, std::initializer_list<LogArg> args)
 {
+    std::string called = name;
+    if (OnWorkerThread() && called != "SetWindowLongW" && called != "PostMessageW") {
+        std::fprintf(stderr, "simwin: %s from a thread of the program other than its main one is not modelled\n", name);
+        std::abort();
+    }
     Call call;
     call.name = name;
     call.hwnd = hwnd;

@@ -141,6 +141,7 @@ ProgramResult RunEntry(int(WINAPI *entry)(HINSTANCE, HINSTANCE, LPWSTR, int))
         result.killed = ended.killed;
     }
     D().programRunning = false;
+    EndProgramThreads();
     D().loopDepth = 0;  // loops and waits the end of the process cut short
     D().waitDepth = 0;
     TakeAnsweredAsyncZOrder();  // posted moves outlive the process that posted them

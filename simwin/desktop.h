@@ -33,6 +33,8 @@ struct WindowRec {
     bool refusesAttributes = false;
     int answerDelayMs = 0;     // how long its thread takes to answer a sent message; kNeverAnswers: hung
     uint64_t hungSince = 0;    // when it stopped answering
+    int styleChangingMs = 0;   // what its WM_STYLECHANGING handler takes, beyond answering
+    uint64_t busyUntil = 0;    // its thread handles a message a thread of the program sent until then
     std::vector<HWND> asyncZOrder;  // SWP_ASYNCWINDOWPOS requests it has not taken yet
     std::map<std::wstring, HANDLE> props;  // SetPropW entries, by name
     WNDPROC proc = nullptr;      // program windows and the desktop's own boxes/menus
@@ -166,6 +168,22 @@ struct InsideWait {
     std::function<void()> action;
 };
 
+// A thread of the program, run as it starts: each call that waits on another program's thread becomes a
+// step done at the virtual time that thread answers; calls that wait on nothing are steps at once.
+struct ThreadStep {
+    HWND waitOn = nullptr;          // the window it sends to and waits for; null: none
+    bool styleChanging = false;     // the window's WM_STYLECHANGING handler time is added
+    std::string call;               // as in the call log
+    std::function<int()> action;    // what the call does once answered; returns how many steps after it to drop
+};
+struct ThreadRec {
+    HANDLE handle = nullptr;
+    std::deque<ThreadStep> steps;
+    uint64_t due = 0;  // when the first step is done
+    bool ended = false;
+    bool handleOpen = true;
+};
+
 struct Desktop {
     uintptr_t nextHandle = 0x10000;
     DWORD lastError = 0;
@@ -235,6 +253,7 @@ struct Desktop {
     std::map<uintptr_t, OpenKey> openKeys;
 
     bool taskbarRunning = true;
+    HWND taskbarWindow = nullptr;  // made once a test asks for it, again after each restart
     std::vector<TrayIconRec> trayIcons;
     std::map<DWORD, NOTIFYICONDATAW> lastTrayRecords;
     std::vector<Balloon> balloons;
@@ -253,6 +272,8 @@ struct Desktop {
     std::function<void(const std::string &, HWND)> waitObserver;
     int waitDepth = 0;
     std::vector<WaitSeen> waitsSeen;
+    std::vector<ThreadRec> threads;
+    int buildingThread = -1;  // index of the thread whose calls are being taken down; -1: the program's own
     LPTOP_LEVEL_EXCEPTION_FILTER exceptionFilter = nullptr;
 
     std::vector<SessionAnswer> sessionAnswers;
@@ -307,10 +328,19 @@ Leftovers ReclaimProgramProcess();
 // Waits on other programs' threads: the clock runs for as long as the thread takes to answer, and
 // messages sent to the program meanwhile reach it; false when it did not answer within `timeoutMs`.
 const uint64_t kWaitForever = ~uint64_t{0};
-bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIfHung);
+bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIfHung, uint64_t extraMs = 0);
 bool OnOtherThread(const WindowRec &w);
 void TakeAsyncZOrder(WindowRec &w);
 void TakeAnsweredAsyncZOrder();  // every posted move of a thread that answers
+
+// The program's other threads (simwin/threads.cpp).
+bool OnWorkerThread();                 // the calls now made are a thread's, taken down as steps
+void AddThreadStep(ThreadStep step);
+void AdvanceTo(uint64_t t);            // the clock to t, with every thread step due by then done in time order
+uint64_t NextThreadStepDue();          // kWaitForever: none
+void WakeThreadsWaitingOn(HWND hwnd);  // its thread answers again
+void EndProgramThreads();              // the process ended: what its threads had not done, they never do
+bool CloseThreadHandle(HANDLE handle);  // false: not a thread's
 
 // Messages.
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD fromPid);

@@ -162,9 +162,10 @@ bool FetchReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax)
     for (;;) {
         if (NextReady(msg, filter, filterMin, filterMax, true)) return true;
         if (D().clockTarget <= D().now) return false;
-        uint64_t next = D().clockTarget;  // move the clock to the next timer or the target, whichever is first
+        // The clock to the next timer, step of a thread of the program or the target, whichever is first.
+        uint64_t next = std::min(D().clockTarget, NextThreadStepDue());
         for (const TimerRec &t : D().timers) next = std::min(next, t.due);
-        D().now = std::max(next, D().now);
+        AdvanceTo(std::max(next, D().now));
     }
 }
 
@@ -257,6 +258,13 @@ BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (Injected("PostMessageW", &error)) {
         Fail(error);
         return FALSE;
+    }
+    if (OnWorkerThread()) {  // posted when the thread gets there; a window gone by then is not posted to
+        AddThreadStep({nullptr, false, "PostMessageW", [=] {
+                           Post(hwnd, message, wParam, lParam, kProgramPid);
+                           return 0;
+                       }});
+        return TRUE;
     }
     return Post(hwnd, message, wParam, lParam, kProgramPid) ? TRUE : FALSE;
 }

@@ -36,6 +36,22 @@ static void Apply(TrayIconRec &icon, const NOTIFYICONDATAW &data)
     }
 }
 
+// How long Shell_NotifyIconW waits for a taskbar that does not answer (6.3 s was measured under Wine).
+static const uint64_t kShellNotifyTimeoutMs = 7000;
+static const DWORD kShellPid = 3131;
+
+static HWND MakeTaskbarWindow()
+{
+    WindowSpec spec;
+    spec.pid = kShellPid;
+    spec.className = L"Shell_TrayWnd";
+    spec.title = L"";
+    spec.rect = {0, 1040, 1920, 1080};
+    spec.style = WS_POPUP | WS_CLIPCHILDREN;
+    spec.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    return CreateForeignWindow(spec);
+}
+
 static UINT TaskbarCreatedMessage()
 {
     auto [it, added] = D().registeredMessages.emplace(L"taskbarcreated", D().nextRegisteredMessage);
@@ -60,6 +76,12 @@ BOOL WINAPI Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data)
     DWORD error;
     if (Injected("Shell_NotifyIconW", &error) || data->cbSize != sizeof(NOTIFYICONDATAW) || !D().taskbarRunning)
         return FALSE;
+    // Sent to the taskbar's window, whose thread it waits for: a hung one costs the caller seconds.
+    if (D().taskbarWindow && Find(D().taskbarWindow) &&
+        !WaitForAnswer(D().taskbarWindow, "Shell_NotifyIconW", kShellNotifyTimeoutMs, true)) {
+        Fail(ERROR_TIMEOUT);
+        return FALSE;
+    }
     TrayIconRec *icon = FindIcon(data->hWnd, data->uID);
     switch (message) {
     case NIM_ADD: {
@@ -109,9 +131,18 @@ std::optional<NOTIFYICONDATAW> LastTrayRecord(DWORD operation)
 
 const std::vector<Balloon> &Balloons() { return D().balloons; }
 
+HWND TaskbarWindow()
+{
+    if (!D().taskbarWindow || !Find(D().taskbarWindow)) D().taskbarWindow = MakeTaskbarWindow();
+    return D().taskbarWindow;
+}
+
 void SetTaskbarRunning(bool running)
 {
     if (!running) D().trayIcons.clear();
+    bool hasWindow = D().taskbarWindow != nullptr;  // once asked for, each taskbar that runs has one
+    if (!running && hasWindow && Find(D().taskbarWindow)) DestroyForeignWindow(D().taskbarWindow);
+    if (running && !D().taskbarRunning && hasWindow) D().taskbarWindow = MakeTaskbarWindow();
     bool cameUp = running && !D().taskbarRunning;
     D().taskbarRunning = running;
     if (!cameUp) return;

@@ -90,6 +90,7 @@ void SetTitleAsOwner(HWND hwnd, const std::wstring &title);
 void SetAnswerDelay(HWND hwnd, int ms);
 std::map<std::wstring, HANDLE> PropsOf(HWND hwnd);  // its SetPropW entries, also those of a dead copy
 void SetPropFromOtherProcess(HWND hwnd, const std::wstring &name, uintptr_t value);  // SetPropW by another program
+void SetStyleChangingDelay(HWND hwnd, int ms);  // its WM_STYLECHANGING handler takes `ms` beyond answering
 
 // ---- Calls that wait on another program's thread ------------------------------------------------
 // SendMessageW and SendMessageTimeoutW to another program's window, SetWindowLongW with GWL_STYLE or
@@ -108,6 +109,13 @@ struct WaitSeen {
     bool answered;
 };
 const std::vector<WaitSeen> &WaitsSeen();  // every wait the program made, in order
+// The program's other threads (CreateThread) run their calls as they start; each call that sends to another
+// program's window is done, and a PostMessageW after it posted, at the virtual time that window's thread
+// answers (its answer delay, plus the WM_STYLECHANGING handler's time for a style write). The main thread's
+// WaitForSingleObject and MsgWaitForMultipleObjectsEx move the clock to the thread's end or the timeout; an
+// inside-wait action for the call the thread is in (or for "MsgWaitForMultipleObjectsEx") wakes the latter
+// with QS_SENDMESSAGE and is played by the PeekMessageW that follows. The threads end with the process.
+int RunningProgramThreads();
 
 // ---- The program's process ending abnormally ----------------------------------------------------
 void KillProgram();   // TerminateProcess: ends at once, nothing of the program runs (RunProgram returns)
@@ -302,6 +310,9 @@ struct Balloon {
 };
 const std::vector<Balloon> &Balloons();  // every NIF_INFO that an icon accepted
 void SetTaskbarRunning(bool running);    // down: icons vanish, Shell_NotifyIconW fails; up: "TaskbarCreated"
+HWND TaskbarWindow();  // the taskbar's window (class "Shell_TrayWnd", the shell's process), made on first use and
+                       // again when the taskbar comes up; while there is one, Shell_NotifyIconW waits for its
+                       // thread, up to 7 s, and fails when it does not answer
 void RestartTaskbar();                   // down and up again
 enum class Button { Left, Right };
 bool ClickTrayIcon(Button button = Button::Right, UINT id = 1);  // cursor to the tray point, then the

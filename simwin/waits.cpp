@@ -44,7 +44,7 @@ void PlaySentInside(const std::string &call)
     action();
 }
 
-bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIfHung)
+bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIfHung, uint64_t extraMs)
 {
     WindowRec *w = Find(hwnd);
     if (!w || !OnOtherThread(*w)) return true;
@@ -55,7 +55,9 @@ bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIf
                      static_cast<unsigned long long>(Key(hwnd)));
         std::abort();
     }
-    uint64_t needed = never ? kWaitForever : static_cast<uint64_t>(w->answerDelayMs);
+    // A thread still inside a message another thread of the program sent it takes this one after that.
+    uint64_t busyFor = w->busyUntil > D().now ? w->busyUntil - D().now : 0;
+    uint64_t needed = never ? kWaitForever : busyFor + static_cast<uint64_t>(w->answerDelayMs) + extraMs;
     bool givesUp = abortIfHung && SeenAsHung(*w);
     uint64_t waited = givesUp ? 0 : std::min(needed, timeoutMs);
     bool answered = !givesUp && needed <= timeoutMs;
@@ -63,7 +65,7 @@ bool WaitForAnswer(HWND hwnd, const char *call, uint64_t timeoutMs, bool abortIf
     ++D().waitDepth;
     PlayInsideWait(call, hwnd);
     --D().waitDepth;
-    D().now += waited;
+    AdvanceTo(D().now + waited);
     return answered;
 }
 
@@ -127,7 +129,10 @@ void SetAnswerDelay(HWND hwnd, int ms)
     if (!w) return;
     if (ms == kNeverAnswers && w->answerDelayMs != kNeverAnswers) w->hungSince = D().now;
     w->answerDelayMs = ms;
-    if (ms != kNeverAnswers) TakeAsyncZOrder(*w);
+    if (ms != kNeverAnswers) {
+        TakeAsyncZOrder(*w);
+        WakeThreadsWaitingOn(hwnd);
+    }
 }
 
 void PushInsideWait(std::function<void()> action, const std::string &call, HWND target)

@@ -56,6 +56,18 @@ BOOL WINAPI EnumWindows(WNDENUMPROC enumProc, LPARAM lParam)
     return TRUE;
 }
 
+// Top-level windows only, top first; no window text is asked for with a null name.
+HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR windowName)
+{
+    Log("FindWindowW", nullptr, {Text(className), Text(windowName)});
+    for (HWND h : D().zorder) {
+        const WindowRec *w = Find(h);
+        if (!w || h == D().desktopWindow) continue;
+        if ((!className || SameText(w->className, className)) && (!windowName || w->title == windowName)) return h;
+    }
+    return nullptr;
+}
+
 static bool EnumDescendants(HWND parent, WNDENUMPROC enumProc, LPARAM lParam)
 {
     WindowRec *w = Find(parent);

@@ -159,21 +159,50 @@ LONG WINAPI GetWindowLongW(HWND hwnd, int index)
     }
 }
 
-static LONG ChangeStyle(WindowRec &w, int index, LONG value)
+// WM_STYLECHANGING answered: false when the owner stripped the change (or the window went).
+static bool TakeStyleChange(HWND h, int index, LONG value, STYLESTRUCT &ss)
 {
-    LONG old = index == GWL_EXSTYLE ? w.exStyle : w.style;
-    HWND h = w.handle;
-    // Another thread's window is told before and after, and the call waits for each answer.
-    WaitForAnswer(h, "SetWindowLongW", kWaitForever, false);
     WindowRec *now = Find(h);
-    if (!now || now->refusesStyleChanges) return old;  // the owner strips the change in WM_STYLECHANGING
-    STYLESTRUCT ss{static_cast<DWORD>(old), static_cast<DWORD>(value)};
+    if (!now || now->refusesStyleChanges) return false;  // the owner strips the change in WM_STYLECHANGING
+    ss = STYLESTRUCT{static_cast<DWORD>(index == GWL_EXSTYLE ? now->exStyle : now->style), static_cast<DWORD>(value)};
     Send(h, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss), kProgramPid);
-    if (!(now = Find(h))) return old;
+    if (!(now = Find(h))) return false;
     if (index == GWL_EXSTYLE)
         ApplyExStyle(*now, static_cast<LONG>(ss.styleNew));
     else
         now->style = static_cast<LONG>(ss.styleNew);
+    return true;
+}
+
+// From a thread of the program other than its main one: the two messages become its steps.
+static void ChangeStyleOnWorker(HWND h, int index, LONG value)
+{
+    auto ss = std::make_shared<STYLESTRUCT>();
+    AddThreadStep({h, true, "SetWindowLongW", [=] { return TakeStyleChange(h, index, value, *ss) ? 0 : 1; }});
+    AddThreadStep({h, false, "SetWindowLongW", [=] {
+                       if (Find(h))
+                           Send(h, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(ss.get()),
+                                kProgramPid);
+                       return 0;
+                   }});
+}
+
+static LONG ChangeStyle(WindowRec &w, int index, LONG value)
+{
+    LONG old = index == GWL_EXSTYLE ? w.exStyle : w.style;
+    HWND h = w.handle;
+    if (OnWorkerThread()) {
+        if (!OnOtherThread(w)) {
+            std::fprintf(stderr, "simwin: SetWindowLongW on the program's own window from another of its threads\n");
+            std::abort();
+        }
+        ChangeStyleOnWorker(h, index, value);
+        return old;
+    }
+    // Another thread's window is told before and after, and the call waits for each answer.
+    WaitForAnswer(h, "SetWindowLongW", kWaitForever, false, static_cast<uint64_t>(w.styleChangingMs));
+    STYLESTRUCT ss{};
+    if (!TakeStyleChange(h, index, value, ss)) return old;
     WaitForAnswer(h, "SetWindowLongW", kWaitForever, false);
     Send(h, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss), kProgramPid);
     return old;
