@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "engine/tracked_windows.h"
+#include "engine/window_calls.h"
 #include "feedback/tray.h"
 #include "input/input.h"
 
@@ -40,13 +41,17 @@ UINT JoinDesktop()
     return takenHotkeys;
 }
 
+// The taskbar is asked within the bound of the restore too, as one more window after the others.
 void LeaveDesktop()
 {
-    RestoreAllWindows();
-    if (!s_joined)
-        return;
-    s_joined = false;
-    RemoveWheelHook();
-    UnregisterAllHotkeys();
-    RemoveTrayIcon();
+    bool setDeadline = BeginRestoreDeadline();
+    RestoreAllWindows(1);
+    if (s_joined) {
+        s_joined = false;
+        RemoveWheelHook();
+        UnregisterAllHotkeys();
+        RemoveTrayIcon();
+    }
+    if (setDeadline)
+        EndRestoreDeadline();
 }

@@ -3,6 +3,7 @@
 
 #include "app/elevation.h"
 #include "app/lifetime.h"
+#include "engine/opacity_commands.h"
 #include "engine/tracked_windows.h"
 #include "engine/window_calls.h"
 #include "feedback/osd.h"
@@ -50,12 +51,19 @@ static void HandleCommand(UINT id)
         HandleMenuCommand(id);
 }
 
+static void Sweep()
+{
+    SweepDeadWindows();
+    if (TrayIconAddPending())
+        AddTrayIcon();
+}
+
 static void HandleTimer(WPARAM id)
 {
     if (id == TIMER_OSD_HIDE)
         HideOsd();
     else if (id == TIMER_SWEEP)
-        SweepDeadWindows();
+        Sweep();
     else if (id == TIMER_OSD_RAISE)
         CheckOsdCovered();
 }
@@ -64,7 +72,8 @@ static void HandleTimer(WPARAM id)
 static bool IsWindowRequest(UINT message)
 {
     return message == WM_COMMAND || message == WM_HOTKEY || message == WM_TIMER ||
-           message == WM_TRAY_CALLBACK || message == WM_WHEEL_REQUEST || message == WM_CLOSE;
+           message == WM_TRAY_CALLBACK || message == WM_WHEEL_REQUEST || message == WM_CLOSE ||
+           message == WM_STYLE_WRITTEN;
 }
 
 // Sent messages reach the program while a call into another program's window waits; such a
@@ -81,7 +90,7 @@ static bool DeferWhileWaiting(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 // SetTimer is called only to start it: a timer set again would start its interval anew.
 static void UpdateSweepTimer()
 {
-    bool needed = SweepNeeded();
+    bool needed = SweepNeeded() || TrayIconAddPending();
     if (needed == g_sweepTimerSet)
         return;
     if (needed)
@@ -117,6 +126,9 @@ static LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_WHEEL_REQUEST:
         HandleWheelRequest((HWND)wParam, lParam);
         return 0;
+    case WM_STYLE_WRITTEN:
+        FinishStyleWrite(wParam);
+        return 0;
     case WM_DISPLAYCHANGE:
     case WM_SETTINGCHANGE:
     case WM_DPICHANGED:
@@ -131,6 +143,7 @@ static LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, L
     // Registered at run time, so it cannot be a case label; 0 until registered matches nothing.
     if (g_taskbarCreatedMessage != 0 && message == g_taskbarCreatedMessage) {
         AddTrayIcon();
+        UpdateSweepTimer();
         return 0;
     }
     if (DeferWhileWaiting(hwnd, message, wParam, lParam))

@@ -28,21 +28,27 @@ static LONG StyleForSlot(const TrackedWindow *slot, LONG current)
     return (exStyle & ~WS_EX_TRANSPARENT) | (slot->savedExStyle & WS_EX_TRANSPARENT);
 }
 
-// False when the attributes were not written: a program with higher rights refuses them.
-static bool WriteOpacityOver(TrackedWindow *slot, LONG current, bool *styleWritten)
+// False when a program with higher rights refuses them.
+static bool WriteSlotAttributes(TrackedWindow *slot)
 {
-    LONG exStyle = StyleForSlot(slot, current);
-    *styleWritten = exStyle != current;
-    if (*styleWritten)
-        WriteSlotExStyle(slot, exStyle);
-    if (slot->restoreAsked)
-        return false;
-
     DWORD flags = LWA_ALPHA;
     if (slot->wasLayered && (slot->savedLayeredFlags & LWA_COLORKEY))
         flags |= LWA_COLORKEY;
     return SetLayeredWindowAttributes(slot->hwnd, slot->savedColorKey,
                                       AlphaFromPercent(slot->opacityPercent), flags) != FALSE;
+}
+
+// False when the attributes were not written: a program with higher rights refuses them, or the
+// style write ran past its bound (the change is finished once it ends).
+static bool WriteOpacityOver(TrackedWindow *slot, LONG current, bool *styleWritten)
+{
+    LONG exStyle = StyleForSlot(slot, current);
+    *styleWritten = exStyle != current;
+    if (*styleWritten && !WriteSlotExStyle(slot, exStyle, AnswerTimeout()))
+        return false;
+    if (slot->restoreAsked)
+        return false;
+    return WriteSlotAttributes(slot);
 }
 
 static bool WriteOpacity(TrackedWindow *slot, bool *styleWritten)
@@ -78,6 +84,30 @@ static bool PutBackIfAsked(TrackedWindow *slot)
         return false;
     RestoreTrackedWindow(slot);
     return true;
+}
+
+// A style write that ran past its bound: the window does not answer now.
+static bool StillWriting(const TrackedWindow *slot)
+{
+    return StyleWriteRunning(slot->hwnd);
+}
+
+// The style write of a command ran past its bound and has ended now: the change is finished with
+// calls that wait on nothing, or the window put back where that was asked for meanwhile.
+void FinishStyleWrite(WPARAM sequence)
+{
+    HWND hwnd = EndStyleWrite(sequence);
+    TrackedWindow *slot = hwnd ? FindTrackedWindow(hwnd) : NULL;
+    if (!slot || PutBackIfAsked(slot))
+        return;
+    if (!ChangeTookEffect(slot, WriteSlotAttributes(slot), true)) {
+        ForgetRefusedSlot(slot);
+        return;
+    }
+    if (slot->ghost) {
+        StampWindow(slot);
+        MoveToBand(hwnd, HWND_TOPMOST);
+    }
 }
 
 static CommandResult Told(CommandOutcome outcome, HWND target, int percent = 0, UINT ghost = 0)
@@ -207,6 +237,8 @@ CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int coun
     bool written = exStyle ? WriteOpacityOver(slot, exStyle, &styleWritten) : WriteOpacity(slot, &styleWritten);
     if (PutBackIfAsked(slot))
         return Told(OUTCOME_NONE, target);
+    if (StillWriting(slot))
+        return Refused(target, TEXT_NOT_RESPONDING);
     if (!ChangeTookEffect(slot, written, styleWritten)) {
         ForgetRefusedSlot(slot);
         // One by one, each step after a refused one starts from the captured state again: the
@@ -247,6 +279,8 @@ static CommandResult TurnGhostOff(TrackedWindow *slot)
         ApplyOpacity(slot);
         if (PutBackIfAsked(slot))
             return Told(OUTCOME_NONE, target);
+        if (StillWriting(slot))
+            return Refused(target, TEXT_NOT_RESPONDING);
     } else if (!RestoreTrackedWindow(slot)) {
         return Refused(target, TEXT_NOT_RESPONDING);
     }
@@ -264,6 +298,8 @@ static CommandResult TurnGhostOn(TrackedWindow *slot)
     HWND target = slot->hwnd;
     if (PutBackIfAsked(slot))
         return Told(OUTCOME_NONE, target);
+    if (StillWriting(slot))
+        return Refused(target, TEXT_NOT_RESPONDING);
     if (!ChangeTookEffect(slot, written, styleWritten)) {
         ForgetRefusedSlot(slot);
         return Refused(target, TEXT_CANT_CHANGE);

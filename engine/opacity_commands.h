@@ -31,3 +31,4 @@ CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int coun
 CommandResult StepWindowOpacity(HWND target, int deltaPercent);
 CommandResult ResetWindowToSolid(HWND target);
 CommandResult ToggleWindowGhost(HWND target);
+void FinishStyleWrite(WPARAM sequence);

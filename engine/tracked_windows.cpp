@@ -106,8 +106,18 @@ TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText)
     return slot;
 }
 
+// A write whose thread ran past its bound leaves the window changed: the restore is kept asked
+// for, and made once the write has ended, without writing again the style that write left.
+static bool WriteStyleOrKeepAsked(TrackedWindow *slot, LONG current, LONG exStyle, UINT timeout)
+{
+    if ((slot->restoreAsked && exStyle == current) || WriteSlotExStyle(slot, exStyle, AnswerTimeout(1, timeout)))
+        return true;
+    slot->restoreAsked = 1;
+    return false;
+}
+
 // False when the window did not answer within `timeout` ms: it keeps its slot and its stamp, and
-// nothing is written.
+// nothing is written; or when its style write did not end within it: it keeps them until it has.
 bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout)
 {
     if (!slot->inUse)
@@ -115,22 +125,25 @@ bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout)
     HWND hwnd = slot->hwnd;
     if (IsWindow(hwnd)) {
         if (!SlotWindowAnswers(slot, timeout) && IsWindow(hwnd)) {
-            slot->restoreAsked = 0;  // a restore asked meanwhile could not happen either
+            // A restore asked meanwhile could not happen either, but for one that waits for a write.
+            slot->restoreAsked = StyleWriteRunning(hwnd) ? 1 : 0;
             return false;
         }
         if (slot->ghost && !slot->wasTopmost)
             MoveToBand(hwnd, HWND_NOTOPMOST);
         // Topmost is never written through the style: only SetWindowPos moves bands.
-        LONG exStyle = (GetWindowLongW(hwnd, GWL_EXSTYLE) & ~CLICK_THROUGH_BITS) |
-                       (slot->savedExStyle & CLICK_THROUGH_BITS);
+        LONG current = GetWindowLongW(hwnd, GWL_EXSTYLE);
+        LONG exStyle = (current & ~CLICK_THROUGH_BITS) | (slot->savedExStyle & CLICK_THROUGH_BITS);
         if (slot->wasLayered) {
-            WriteSlotExStyle(slot, exStyle);
+            if (!WriteStyleOrKeepAsked(slot, current, exStyle, timeout))
+                return false;
             SetLayeredWindowAttributes(hwnd, slot->savedColorKey, slot->savedAlpha,
                                        slot->savedLayeredFlags);
         } else {
             // Solid first, so the window does not flash at its old alpha as it leaves layering.
             SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
-            WriteSlotExStyle(slot, exStyle);
+            if (!WriteStyleOrKeepAsked(slot, current, exStyle, timeout))
+                return false;
         }
         RedrawWindow(hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
         RemoveStamp(hwnd);
@@ -200,24 +213,39 @@ void PutBackStampedWindows()
         EndRestoreDeadline();
 }
 
-// Slots from `first` on still to be asked in this round, and `more` windows asked after them.
-static int WindowsToAsk(const UINT *bounds, int first, int more)
+// Ghost windows first: click-through is what traps a user. Then the others, each in slot order.
+static int OrderToAsk(int (&order)[MAX_TRACKED_WINDOWS])
 {
-    int count = more;
-    for (int i = first; i < MAX_TRACKED_WINDOWS; ++i) {
-        if (bounds[i] && g_trackedWindows[i].inUse && !g_trackedWindows[i].busy)
-            ++count;
+    int count = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        UINT ghost = pass == 0 ? 1 : 0;
+        for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+            if (g_trackedWindows[i].inUse && g_trackedWindows[i].ghost == ghost)
+                order[count++] = i;
+        }
     }
     return count;
 }
 
-// One round in slot order over the slots with time of their bound left, each asked with an equal
-// share of the time left among the windows still to be asked, so that windows that don't answer
-// in early slots cannot use up the time of those after them. What a window that missed was given
-// comes off its bound; the bound of one put back, or left to its waiting call, is cleared.
-static void AskInTurn(UINT *bounds, int askedAfter)
+// Windows from `first` on in the order still to be asked in this round, and `more` asked after them.
+static int WindowsToAsk(const int *order, int count, const UINT *bounds, int first, int more)
 {
-    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+    for (int k = first; k < count; ++k) {
+        const TrackedWindow &slot = g_trackedWindows[order[k]];
+        if (bounds[order[k]] && slot.inUse && !slot.busy)
+            ++more;
+    }
+    return more;
+}
+
+// One round in the order over the slots with time of their bound left, each asked with an equal
+// share of the time left among the windows still to be asked, so that windows that don't answer
+// early cannot use up the time of those after them. What a window that missed was given comes off
+// its bound; the bound of one put back, or left to its waiting call, is cleared.
+static void AskInTurn(const int *order, int count, UINT *bounds, int askedAfter)
+{
+    for (int k = 0; k < count; ++k) {
+        int i = order[k];
         TrackedWindow *slot = &g_trackedWindows[i];
         if (!bounds[i])
             continue;
@@ -226,7 +254,7 @@ static void AskInTurn(UINT *bounds, int askedAfter)
             bounds[i] = 0;
             continue;
         }
-        UINT timeout = AnswerTimeout(WindowsToAsk(bounds, i, askedAfter), bounds[i]);
+        UINT timeout = AnswerTimeout(WindowsToAsk(order, count, bounds, k, askedAfter), bounds[i]);
         if (RestoreTrackedWindowWithin(slot, timeout))
             bounds[i] = 0;
         else
@@ -234,27 +262,54 @@ static void AskInTurn(UINT *bounds, int askedAfter)
     }
 }
 
-// Bounded as a whole; a window whose call is waiting is put back by that call once it returns.
-// Every window with a bound is asked once with its share of the time, then those that missed are
-// asked again with what is left, up to its bound in all. Windows an earlier copy left changed go
-// back too, once they answer, and share the first round.
-static void RestoreWindowsWithin(UINT *bounds, DWORD bound)
+// SetLayeredWindowAttributes and the posted move send nothing to the window's thread, so every
+// window looks as before at once, answering or not, before anything waits on one.
+static void ShowAsCaptured(const TrackedWindow *slot)
+{
+    HWND hwnd = slot->hwnd;
+    if (!IsWindow(hwnd))
+        return;
+    if (slot->wasLayered)
+        SetLayeredWindowAttributes(hwnd, slot->savedColorKey, slot->savedAlpha, slot->savedLayeredFlags);
+    else
+        SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
+    if (slot->ghost && !slot->wasTopmost)
+        MoveToBand(hwnd, HWND_NOTOPMOST);
+}
+
+// Bounded as a whole, `askedAfter` more windows sharing it after these; a window whose call is
+// waiting is put back by that call once it returns. Every window with a bound is asked once with
+// its share of the time, ghosts first, then those that missed are asked again with what is left,
+// up to its bound in all. Windows an earlier copy left changed go back too, once they answer, and
+// share the first round.
+static void RestoreWindowsWithin(UINT *bounds, DWORD bound, int askedAfter)
 {
     bool setDeadline = BeginRestoreDeadline(bound);
-    AskInTurn(bounds, g_stampedWindowsLeft ? CountStampedWindows() : 0);
+    int order[MAX_TRACKED_WINDOWS];
+    int count = OrderToAsk(order);
+    AskInTurn(order, count, bounds, askedAfter + (g_stampedWindowsLeft ? CountStampedWindows() : 0));
     if (g_stampedWindowsLeft)
         PutBackStampedWindows();
-    AskInTurn(bounds, 0);
+    AskInTurn(order, count, bounds, askedAfter);
     if (setDeadline)
         EndRestoreDeadline();
 }
 
-void RestoreAllWindows()
+// First every window looks as before; then the style writes. A window that could not be put back
+// shows its own attributes already, and goes back whole at the first sweep that finds it answering.
+void RestoreAllWindows(int askedAfter)
 {
     UINT bounds[MAX_TRACKED_WINDOWS];
-    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i)
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
         bounds[i] = g_trackedWindows[i].inUse ? ANSWER_BOUND_MS : 0;
-    RestoreWindowsWithin(bounds, RESTORE_ALL_BOUND_MS);
+        if (g_trackedWindows[i].inUse)
+            ShowAsCaptured(&g_trackedWindows[i]);
+    }
+    RestoreWindowsWithin(bounds, RESTORE_ALL_BOUND_MS, askedAfter);
+    for (TrackedWindow &slot : g_trackedWindows) {
+        if (slot.inUse)
+            slot.resetWaiting = 1;
+    }
 }
 
 // A reset the window cannot take now is kept: the first sweep that finds it answering makes it.
@@ -308,5 +363,5 @@ void SweepDeadWindows()
         waiting |= bounds[i] != 0;
     }
     if (waiting || g_stampedWindowsLeft)
-        RestoreWindowsWithin(bounds, SWEEP_BOUND_MS);
+        RestoreWindowsWithin(bounds, SWEEP_BOUND_MS, 0);
 }

@@ -1,5 +1,8 @@
 #include "engine/window_calls.h"
 
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
+
 const wchar_t TEXT_NOT_RESPONDING[] = L"This window is not responding";
 
 int g_callsWaiting;
@@ -35,13 +38,18 @@ static bool WindowAnswersWithin(HWND hwnd, UINT timeout)
     return answered != 0;
 }
 
+// A window whose style write has not ended counts as not answering, without asking.
 bool WindowAnswers(HWND hwnd)
 {
-    return WindowAnswersWithin(hwnd, AnswerTimeout());
+    return !StyleWriteRunning(hwnd) && WindowAnswersWithin(hwnd, AnswerTimeout());
 }
 
 bool SlotWindowAnswers(TrackedWindow *slot, UINT timeout)
 {
+    if (StyleWriteRunning(slot->hwnd)) {
+        NoteSlotAnswer(slot, false);
+        return false;
+    }
     ++slot->busy;
     bool answered = WindowAnswersWithin(slot->hwnd, timeout);
     --slot->busy;
@@ -60,14 +68,139 @@ bool SlotAnsweredLately(const TrackedWindow *slot)
     return slot->answered && GetTickCount() - slot->answeredAt < ANSWERED_LATELY_MS;
 }
 
-// Another thread's window is sent WM_STYLECHANGING and WM_STYLECHANGED, and the call waits for both.
-void WriteSlotExStyle(TrackedWindow *slot, LONG exStyle)
+// A style write that its thread makes. The record is the main thread's but for the two values the
+// thread reads, written before it starts; it is freed only once the thread has ended.
+struct StyleWrite {
+    HWND hwnd;  // null: free
+    LONG exStyle;
+    HANDLE thread;
+    WPARAM sequence;  // tells the end of this write from that of an earlier one to the same window
+    bool waitedFor;   // the main thread waits for it further up: only that wait frees it
+};
+
+// One for each window that may wait, and a write for a window whose last one has not ended yet
+// waits for that: a write stuck in one window never holds up those of others.
+static StyleWrite s_styleWrites[MAX_TRACKED_WINDOWS];
+static WPARAM s_lastSequence;
+
+// SetWindowLongW on another thread's window sends WM_STYLECHANGING and WM_STYLECHANGED and waits
+// for both, and no timeout can cut it: here it waits on a thread that does nothing else. The end
+// is posted, for a write the main thread stopped waiting for.
+static DWORD WINAPI WriteExStyleOnThread(LPVOID param)
 {
+    StyleWrite *write = (StyleWrite *)param;
+    SetWindowLongW(write->hwnd, GWL_EXSTYLE, write->exStyle);
+    PostMessageW(g_mainWindow, WM_STYLE_WRITTEN, write->sequence, 0);
+    return 0;
+}
+
+// A write waited for is running until its wait has seen it end.
+static bool StyleWriteEnded(const StyleWrite *write)
+{
+    return !write->waitedFor && WaitForSingleObject(write->thread, 0) == WAIT_OBJECT_0;
+}
+
+static void FreeStyleWrite(StyleWrite *write)
+{
+    CloseHandle(write->thread);
+    write->thread = NULL;
+    write->hwnd = NULL;
+}
+
+// The window's write that has not ended; one that ended is freed here.
+static StyleWrite *RunningStyleWrite(HWND hwnd)
+{
+    for (StyleWrite &write : s_styleWrites) {
+        if (write.hwnd != hwnd || !write.hwnd)
+            continue;
+        if (!StyleWriteEnded(&write))
+            return &write;
+        FreeStyleWrite(&write);
+    }
+    return NULL;
+}
+
+bool StyleWriteRunning(HWND hwnd)
+{
+    return hwnd && RunningStyleWrite(hwnd) != NULL;
+}
+
+// An ended write whose end was not handled (the main window did not exist yet) is taken too.
+static StyleWrite *TakeFreeStyleWrite()
+{
+    for (StyleWrite &write : s_styleWrites) {
+        if (write.hwnd && StyleWriteEnded(&write))
+            FreeStyleWrite(&write);
+        if (!write.hwnd)
+            return &write;
+    }
+    return NULL;
+}
+
+// Sent messages are taken meanwhile, as SendMessageTimeoutW takes them inside its own wait.
+static bool WaitForThread(HANDLE thread, UINT timeout)
+{
+    DWORD began = GetTickCount();
+    for (;;) {
+        DWORD waited = GetTickCount() - began;
+        DWORD left = waited < timeout ? timeout - waited : 0;
+        DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0)
+            return true;
+        if (woke != WAIT_OBJECT_0 + 1)
+            return false;
+        MSG msg;
+        PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+// True when the write ended within `timeout` ms. Otherwise the window counts as not answering until
+// it has ended, which is posted to the main window; no other write is made to it meanwhile.
+bool WriteSlotExStyle(TrackedWindow *slot, LONG exStyle, UINT timeout)
+{
+    if (StyleWriteRunning(slot->hwnd))
+        return false;
+    StyleWrite *write = TakeFreeStyleWrite();
+    if (!write)
+        return false;
+    write->hwnd = slot->hwnd;
+    write->exStyle = exStyle;
+    write->sequence = ++s_lastSequence;
+    write->thread = CreateThread(NULL, 0, WriteExStyleOnThread, write, 0, NULL);
+    if (!write->thread) {
+        // No thread to be had: written here, unbounded, rather than not at all.
+        write->hwnd = NULL;
+        SetWindowLongW(slot->hwnd, GWL_EXSTYLE, exStyle);
+        return true;
+    }
     ++slot->busy;
     ++g_callsWaiting;
-    SetWindowLongW(slot->hwnd, GWL_EXSTYLE, exStyle);
+    write->waitedFor = true;
+    bool ended = WaitForThread(write->thread, timeout);
+    write->waitedFor = false;
     --g_callsWaiting;
     --slot->busy;
+    if (ended)
+        FreeStyleWrite(write);
+    else
+        NoteSlotAnswer(slot, false);
+    return ended;
+}
+
+// The window whose write of that number has ended and was not waited out, or null.
+HWND EndStyleWrite(WPARAM sequence)
+{
+    for (StyleWrite &write : s_styleWrites) {
+        if (!write.hwnd || write.sequence != sequence || write.waitedFor)
+            continue;
+        // It posted this last thing before it ends.
+        if (WaitForSingleObject(write.thread, ANSWER_BOUND_MS) != WAIT_OBJECT_0)
+            return NULL;
+        HWND hwnd = write.hwnd;
+        FreeStyleWrite(&write);
+        return hwnd;
+    }
+    return NULL;
 }
 
 // Posted to the window's thread, so a thread that stops answering cannot hold the program.

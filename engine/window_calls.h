@@ -1,5 +1,7 @@
 // Calls into another program's window that wait for its thread: each is bounded or made only after
 // the thread has answered, and what arrives while one waits is told apart from the call's own work.
+// The style write, which no timeout can cut, is made on a thread of its own; all state stays with
+// the main thread.
 #pragma once
 #include "engine/tracked_windows.h"
 
@@ -30,7 +32,9 @@ bool WindowAnswers(HWND hwnd);
 bool SlotWindowAnswers(TrackedWindow *slot, UINT timeout);
 void NoteSlotAnswer(TrackedWindow *slot, bool answered);
 bool SlotAnsweredLately(const TrackedWindow *slot);
-void WriteSlotExStyle(TrackedWindow *slot, LONG exStyle);
+bool WriteSlotExStyle(TrackedWindow *slot, LONG exStyle, UINT timeout);
+bool StyleWriteRunning(HWND hwnd);
+HWND EndStyleWrite(WPARAM sequence);
 void MoveToBand(HWND hwnd, HWND band);
 bool BeginRestoreDeadline(DWORD bound = RESTORE_ALL_BOUND_MS);
 void EndRestoreDeadline();

@@ -37,6 +37,22 @@ static const wchar_t TEXT_HELP_CAPTION[] = L"How to use Halvane";
 // The window each per-window item of the last menu shown named, by slot; null for no item.
 static HWND s_itemWindows[MAX_TRACKED_WINDOWS];
 
+static bool s_trayIconAddPending;  // the taskbar did not answer the last add
+
+// Shell_NotifyIconW sends to the taskbar's window and waits for its thread for seconds: the
+// thread is asked first, within the bound of any window. With no taskbar, the call fails at once.
+static bool TaskbarAnswers()
+{
+    HWND taskbar = FindWindowW(L"Shell_TrayWnd", NULL);
+    return !taskbar || WindowAnswers(taskbar);
+}
+
+bool TrayIconAddPending()
+{
+    return s_trayIconAddPending;
+}
+
+// A taskbar that does not answer is asked again at the next sweep.
 void AddTrayIcon()
 {
     // Loaded once: every taskbar restart adds the icon again.
@@ -52,13 +68,17 @@ void AddTrayIcon()
                                  GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
     g_trayIcon.hIcon = icon;
     CopyTextCut(g_trayIcon.szTip, TEXT_PRODUCT_NAME);
-    Shell_NotifyIconW(NIM_ADD, &g_trayIcon);
+    s_trayIconAddPending = !TaskbarAnswers();
+    if (!s_trayIconAddPending)
+        Shell_NotifyIconW(NIM_ADD, &g_trayIcon);
 }
 
 // Only cbSize, hWnd and uID name the icon, so this works whatever the record last carried.
 void RemoveTrayIcon()
 {
-    Shell_NotifyIconW(NIM_DELETE, &g_trayIcon);
+    // Left to a taskbar that does not answer: the icon goes when it next looks at it.
+    if (TaskbarAnswers())
+        Shell_NotifyIconW(NIM_DELETE, &g_trayIcon);
     if (g_trayIcon.hIcon)
         DestroyIcon(g_trayIcon.hIcon);  // the shell keeps a copy of its own
     g_trayIcon.hIcon = NULL;
@@ -70,7 +90,8 @@ void ShowBalloon(const wchar_t *title, const wchar_t *text)
     CopyTextCut(g_trayIcon.szInfoTitle, title);
     CopyTextCut(g_trayIcon.szInfo, text);
     g_trayIcon.dwInfoFlags = NIIF_INFO;
-    Shell_NotifyIconW(NIM_MODIFY, &g_trayIcon);
+    if (TaskbarAnswers())
+        Shell_NotifyIconW(NIM_MODIFY, &g_trayIcon);
 }
 
 // Named in the help text too, for as long as this copy runs.

@@ -5,6 +5,7 @@
 void AddTrayIcon();
 void RemoveTrayIcon();
 void ShowBalloon(const wchar_t *title, const wchar_t *text);
+bool TrayIconAddPending();  // the sweep is to add it again
 void ShowStartupNotice(bool firstRun, UINT takenHotkeys);  // HotkeyBit(id)s another program holds
 void ShowTrayMenu();
 void HandleMenuIdle(WPARAM wParam, LPARAM lParam);  // WM_ENTERIDLE

@@ -6,6 +6,7 @@ const wchar_t TEXT_PRODUCT_NAME[] = L"Halvane";  // the tip, captions, the menu'
 
 const UINT WM_TRAY_CALLBACK = WM_APP + 1;   // tray icon callback
 const UINT WM_WHEEL_REQUEST = WM_APP + 2;   // posted by the mouse hook
+const UINT WM_STYLE_WRITTEN = WM_APP + 4;   // a style write's thread ended; wParam: the write's number
 
 const UINT_PTR TIMER_OSD_HIDE = 1;
 const UINT_PTR TIMER_SWEEP = 2;

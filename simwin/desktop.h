@@ -182,6 +182,8 @@ struct ThreadRec {
     uint64_t due = 0;  // when the first step is done
     bool ended = false;
     bool handleOpen = true;
+    size_t stepsDone = 0;
+    size_t sentInStep = ~size_t{0};  // the step during which a message sent to the program last woke a wait
 };
 
 struct Desktop {

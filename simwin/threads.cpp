@@ -53,14 +53,23 @@ uint64_t NextThreadStepDue()
     return t ? t->due : kWaitForever;
 }
 
+// The earliest step due by `target`, if any, done at its time.
+static bool RunOneStep(uint64_t target)
+{
+    ThreadRec *t = NextDue();
+    if (!t || t->due > target) return false;
+    D().now = std::max(D().now, t->due);
+    int drop = t->steps.front().action();
+    t->steps.pop_front();
+    ++t->stepsDone;
+    for (; drop > 0 && !t->steps.empty(); --drop) t->steps.pop_front();
+    Reach(*t);
+    return true;
+}
+
 void AdvanceTo(uint64_t target)
 {
-    for (ThreadRec *t = NextDue(); t && t->due <= target; t = NextDue()) {
-        D().now = std::max(D().now, t->due);
-        int drop = t->steps.front().action();
-        t->steps.pop_front();
-        for (; drop > 0 && !t->steps.empty(); --drop) t->steps.pop_front();
-        Reach(*t);
+    while (RunOneStep(target)) {
     }
     D().now = std::max(D().now, target);
 }
@@ -121,6 +130,19 @@ static bool SentMessageArrives(const char *name, const std::string &call, HWND t
     return false;
 }
 
+// At most one message sent to the program per step of the thread waited for.
+static bool SentInThisStep(const std::vector<size_t> &waited, const char *name)
+{
+    ThreadRec *blocking = const_cast<ThreadRec *>(Blocking(waited));
+    std::string call = blocking ? blocking->steps.front().call : name;
+    HWND target = blocking ? blocking->steps.front().waitOn : nullptr;
+    if (blocking && blocking->sentInStep == blocking->stepsDone) return false;
+    if (!SentMessageArrives(name, call, target)) return false;
+    if (blocking) blocking->sentInStep = blocking->stepsDone;
+    D().waitsSeen.push_back({call, target, 0, false});
+    return true;
+}
+
 static DWORD WaitForThreads(const char *name, DWORD count, const HANDLE *handles, DWORD timeout, bool sentWakes)
 {
     std::vector<size_t> waited;
@@ -133,25 +155,22 @@ static DWORD WaitForThreads(const char *name, DWORD count, const HANDLE *handles
         waited.push_back(static_cast<size_t>(t - D().threads.data()));
     }
     if (int i = Signalled(waited); i >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+    if (sentWakes && SentInThisStep(waited, name)) return WAIT_OBJECT_0 + count;
     const ThreadRec *blocking = Blocking(waited);
     std::string call = blocking ? blocking->steps.front().call : name;
     HWND target = blocking ? blocking->steps.front().waitOn : nullptr;
-    if (sentWakes && SentMessageArrives(name, call, target)) {
-        D().waitsSeen.push_back({call, target, 0, false});
-        return WAIT_OBJECT_0 + count;
-    }
     if (D().waitObserver) {
         auto observer = D().waitObserver;  // may be replaced by what it plays
         observer(call, target);
     }
     uint64_t began = D().now;
     uint64_t deadline = timeout == INFINITE ? kWaitForever : D().now + timeout;
-    for (uint64_t next = NextThreadStepDue(); next <= deadline; next = NextThreadStepDue()) {
-        AdvanceTo(next);
+    while (RunOneStep(deadline)) {
         if (int i = Signalled(waited); i >= 0) {
             D().waitsSeen.push_back({call, target, D().now - began, true});
             return WAIT_OBJECT_0 + static_cast<DWORD>(i);
         }
+        if (sentWakes && SentInThisStep(waited, name)) return WAIT_OBJECT_0 + count;
     }
     if (deadline == kWaitForever) {
         std::fprintf(stderr, "simwin: %s waits forever on a thread that never ends\n", name);

@@ -281,6 +281,9 @@ TEST_P(ResetThatCannotHappenNow, TellsTheUserAndPutsTheWindowBackAtTheFirstSweep
     std::vector<std::string> changed;
     size_t balloons = 0;
     auto reset = [&](int i) { return row.command == IDM_RESET_ALL || i == 0; };
+    // All windows show their own alpha at once; the style of one that does not answer waits for it.
+    const std::string solidButLayered = "exStyle 0x80000, attributes alpha 255 key 0 flags 2";
+    auto waiting = [&](size_t i) { return row.command == IDM_RESET_ALL ? solidButLayered : changed[i]; };
     sim::PushActions({[&] {
                           for (int i = 0; i < row.hung; ++i)
                               sim::SetAnswerDelay(windows[i], sim::kNeverAnswers);
@@ -302,13 +305,13 @@ TEST_P(ResetThatCannotHappenNow, TellsTheUserAndPutsTheWindowBackAtTheFirstSweep
                           }
                           for (size_t i = 0; i < windows.size(); ++i) {
                               bool back = reset(i) && static_cast<int>(i) >= row.hung;
-                              EXPECT_EQ(LookOf(windows[i]), back ? created[i] : changed[i]) << "window " << i;
+                              EXPECT_EQ(LookOf(windows[i]), back ? created[i] : waiting(i)) << "window " << i;
                           }
                           sim::AdvanceClock(SWEEP_INTERVAL_MS);
                       },
                       [&] {
                           for (int i = 0; i < row.hung; ++i)
-                              EXPECT_EQ(LookOf(windows[i]), changed[i]) << "window " << i << ", hung still";
+                              EXPECT_EQ(LookOf(windows[i]), waiting(i)) << "window " << i << ", hung still";
                           for (HWND hwnd : windows)
                               sim::SetAnswerDelay(hwnd, 0);
                           if (row.later == Later::Step)

@@ -538,10 +538,11 @@ TEST_F(Session, EndingSessionPutsWindowsBackAndReleasesNothingElse)
     EXPECT_EQ(AnswerOf(main), TRUE);
     ExpectPutBack(w);
     for (const char *name : {"UnhookWindowsHookEx", "UnregisterHotKey", "Shell_NotifyIconW", "PostQuitMessage",
-                             "ReleaseMutex", "CloseHandle"}) {
+                             "ReleaseMutex"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(sim::CountCalls(name), 0);
     }
+    EXPECT_EQ(sim::CountCalls("CloseHandle"), sim::CountCalls("CreateThread")) << "only the style writes' threads";
 }
 
 using Shutdown = SimTest;
@@ -584,7 +585,7 @@ TEST_F(Shutdown, CloseFromAnotherProgramPutsWindowsBackAndGivesEverythingBack)
         --lastMessage;
     EXPECT_GT(FindCallWhere("DeleteObject", ArgsBegin({Arg(font)})), lastMessage);
     EXPECT_GT(FindCallWhere("ReleaseMutex"), lastMessage);
-    EXPECT_GT(FindCallWhere("CloseHandle"), FindCallWhere("ReleaseMutex"));
+    EXPECT_GT(sim::FindCall("CloseHandle", FindCallWhere("ReleaseMutex")), 0);
     EXPECT_EQ(sim::CountCalls("UnhookWindowsHookEx"), 1);
     EXPECT_EQ(sim::CountCalls("UnregisterHotKey"), 4);
     EXPECT_EQ(sim::TrayIconCount(), 0);

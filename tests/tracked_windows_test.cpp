@@ -341,7 +341,10 @@ TEST_F(TrackedWindowRestore, AllWindowsGoBackInSlotOrder)
             redrawn.push_back(sim::CallLog()[i].hwnd);
     }
     EXPECT_EQ(redrawn, (std::vector<HWND>{latest, second}));
-    EXPECT_EQ(CallsOn(gone, mark), std::vector<std::string>{CallText("IsWindow", {})});
+    std::vector<std::string> onGone = CallsOn(gone, mark);
+    EXPECT_FALSE(onGone.empty());
+    for (const std::string &call : onGone)
+        EXPECT_EQ(call, CallText("IsWindow", {})) << "nothing but the look whether it exists";
     EXPECT_EQ(SlotsInUse(), 0);
     EXPECT_EQ(sim::Inspect(latest).exStyle, 0);
     EXPECT_EQ(sim::Inspect(second).alpha, 200);

@@ -267,6 +267,14 @@ std::string InvariantChecker::CheckSlotMatchesWindow(int index) const
     } else if ((view.exStyle & ~WS_EX_TOPMOST) != (ref.exStyle & ~WS_EX_TOPMOST)) {
         return who + "style of a window that refuses changes changed";
     }
+    // A restore of all windows shows every window's own attributes at once, and one whose style it
+    // could not write back waits for a sweep: out of the topmost band once its thread takes the move.
+    if (slot.resetWaiting) {
+        bool asCaptured = slot.wasLayered ? view.alpha == slot.savedAlpha && view.layeredFlags == slot.savedLayeredFlags &&
+                                                view.colorKey == slot.savedColorKey
+                                          : view.alpha == 255 && view.layeredFlags == LWA_ALPHA;
+        if (asCaptured && (view.parent || !view.topmost || slot.ghost || slot.wasTopmost)) return "";
+    }
     DWORD flags = LWA_ALPHA | ((slot.wasLayered && (slot.savedLayeredFlags & LWA_COLORKEY)) ? LWA_COLORKEY : 0);
     if (!view.layeredSet || view.alpha != AlphaOf(slot.opacityPercent) || view.layeredFlags != flags ||
         view.colorKey != slot.savedColorKey)
