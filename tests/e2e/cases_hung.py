@@ -32,6 +32,12 @@ def grid_place(cell):
     return f"at={40 + cell % 5 * 370},{40 + cell // 5 * 320},340,280"
 
 
+# A ghost whose thread does not answer is given its own alpha at once, which sends nothing to it;
+# its style and its band wait for it.
+SHOWN_BACK_STILL_GHOST = {**ghost(60), "alpha": 255}
+SLOW_HANDLER_MS = 3000
+
+
 # Eleven windows that don't answer take more than the 2 s of an exit at 200 ms each.
 EXIT_ROWS = [{"id": "one_hung_ghost", "hung": 1}, {"id": "eleven_hung_ghosts", "hung": 11}]
 
@@ -64,14 +70,14 @@ def exit_with_hung_windows_is_bounded_and_the_next_start_puts_them_back(t, row):
     check_equal(other.look(), before[other.title], "the window that answers, afterwards")
     check(not stamped(other), "no stamp on the window put back")
     for window in hung:
-        check_look(window, ghost(60), f"'{window.title}', left as it is")
+        check_look(window, SHOWN_BACK_STILL_GHOST, f"'{window.title}', its own alpha back, its style left")
         check(stamped(window), f"'{window.title}' keeps its stamp")
 
     started = time.monotonic()
     t.halvane = t.start_halvane()
     print(f"     the next start was ready in {time.monotonic() - started:.2f} s")
     for window in hung:
-        check_look(window, ghost(60), f"'{window.title}' still hung at the next start: left for later")
+        check_look(window, SHOWN_BACK_STILL_GHOST, f"'{window.title}' still hung at the next start: left for later")
         t.helper.call("resume", window.target)
     resumed = time.monotonic()
     # The next sweep (every 5 s) puts them back once they answer.
@@ -199,11 +205,13 @@ def a_reset_a_hung_window_cannot_take_is_told_and_made_once_it_answers(t, row):
             check_equal(window.look(), before[window.title], f"'{window.title}', which answers, put back")
     else:
         check_osd_shows(t, hung[0], NOT_RESPONDING, choose)
+    # "Reset all windows" gives every window its own alpha at once, which sends nothing to it.
+    waiting = {**see_through(95), "alpha": 255} if row["all"] else see_through(95)
     for window in hung:
-        check_look(window, see_through(95), f"'{window.title}', left as it is while it does not answer")
+        check_look(window, waiting, f"'{window.title}', its style left as it is while it does not answer")
     time.sleep(SWEEP_S)  # a sweep or more while they still don't answer
     for window in hung:
-        check_look(window, see_through(95), f"'{window.title}', still hung after a sweep")
+        check_look(window, waiting, f"'{window.title}', still hung after a sweep")
         t.helper.call("resume", window.target)
     resumed = time.monotonic()
     for window in hung:
@@ -248,3 +256,64 @@ def sweeps_with_windows_that_answer_slowly_hold_up_no_request(t):
     for window in slow:
         t.helper.call("resume", window.target)
     check(latencies[-1] < 0.75, f"a request for the other window waited {latencies[-1]:.2f} s behind a sweep")
+
+
+@case(needs_halvane=False)
+def a_window_slow_over_its_style_change_holds_up_no_other(t):
+    slow = t.open("Slow", "at=200,150,500,350", "alpha=200", "thread")
+    other = t.open("Other", "at=800,150,500,350")
+    before = {"slow": slow.look(), "other": other.look()}
+    t.halvane = t.start_halvane()
+    slow.click()
+    t.helper.call("styledelay", slow.target, SLOW_HANDLER_MS)
+    asked = {}
+
+    def ghost_mode_on():  # writes the style: WM_STYLECHANGING takes 3 s, WM_NULL is answered at once
+        asked["at"] = time.monotonic()
+        t.desktop.key("ctrl+alt+End")
+
+    check_osd_shows(t, slow, NOT_RESPONDING, ghost_mode_on)
+    started = asked["at"]
+    print(f"     'not responding' over the slow window {time.monotonic() - started:.2f} s after the request")
+    other.click()
+    turned = time.monotonic()
+    other.wheel(-1, CTRL_SHIFT)  # its first step writes its style too
+    served = wait_for_state(other.look, see_through(95), "the other window at 95%") and time.monotonic()
+    print(f"     the other window was served in {served - turned:.2f} s while the slow write ran")
+    check(served - started < 2.0, f"the other window changed {served - started:.2f} s after the slow request")
+    wait_for_state(slow.look, ghost(60), "the slow window's change finished once its write ended", 8.0)
+    t.helper.call("styledelay", slow.target, 0)
+    t.halvane.post(win32.WM_CLOSE)
+    check_equal(t.halvane.wait_exit(), 0, "the exit code")
+    check_equal(slow.look(), before["slow"], "the slow window, put back at the exit")
+    check_equal(other.look(), before["other"], "the other window, put back at the exit")
+
+
+@case(needs_halvane=False)
+def exit_with_a_slow_window_first_puts_back_the_three_that_answer(t):
+    slow = t.open("Slow", grid_place(0), "thread")
+    others = [t.open(f"Answers {i}", grid_place(i)) for i in range(1, 4)]
+    before = {window.title: window.look() for window in [slow] + others}
+    t.halvane = t.start_halvane()
+    for window in [slow] + others:  # the slow one takes the first slot
+        window.click()
+        t.desktop.key("ctrl+alt+Next")
+        wait_for_state(window.look, see_through(95), f"'{window.title}' at 95%")
+    t.helper.call("styledelay", slow.target, SLOW_HANDLER_MS)
+    asked = time.monotonic()
+    t.halvane.post(win32.WM_CLOSE)
+    gone = wait_until(lambda: not t.helper.windows(MAIN_CLASS) and time.monotonic(),
+                      "Halvane's main window to go", 10.0)
+    print(f"     the exit took {gone - asked:.2f} s with a window slow over its style change first")
+    check(gone - asked <= EXIT_BOUND_S + 0.3, f"the exit took {gone - asked:.2f} s, not within 2 s")
+    check_equal(t.halvane.wait_exit(), 0, "the exit code")
+    for window in others:
+        check_equal(window.look(), before[window.title], f"'{window.title}', put back")
+        check(not stamped(window), f"no stamp on '{window.title}'")
+    check_equal(slow.look().get("alpha"), 255, "the slow window's own alpha, back at once")
+    check(stamped(slow), "the slow window keeps its stamp")
+    wait_until(lambda: time.monotonic() - asked > SLOW_HANDLER_MS / 1000 + 0.5, "the slow handler to end", 10.0)
+    t.helper.call("styledelay", slow.target, 0)
+    t.halvane = t.start_halvane()
+    wait_for_state(slow.look, before[slow.title], "the slow window put back by the next start")
+    wait_until(lambda: not stamped(slow), "its stamp to go")
