@@ -3,6 +3,8 @@ window, and windows put back by the next start after Halvane was killed. Under W
 aimed at a window whose thread does not pump never reaches the hook: these cases reach a hung
 window through a posted request, the exit and the next start."""
 
+import os
+import signal
 import time
 
 import win32
@@ -317,3 +319,52 @@ def exit_with_a_slow_window_first_puts_back_the_three_that_answer(t):
     t.halvane = t.start_halvane()
     wait_for_state(slow.look, before[slow.title], "the slow window put back by the next start")
     wait_until(lambda: not stamped(slow), "its stamp to go")
+
+
+def prefix_processes(t, image):
+    """The Unix pids of this prefix's Wine processes running image (other runs have prefixes of their own)."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace")
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        if image in command.lower() and f"WINEPREFIX={t.desktop.prefix}".encode() in environ:
+            pids.append(int(entry))
+    return pids
+
+
+@case(needs_halvane=False)
+def exit_with_the_taskbar_stopped_keeps_its_bound(t):
+    window = t.open("Changed", "at=300,200,600,400")
+    before = window.look()
+    t.halvane = t.start_halvane()
+    window.click()
+    t.desktop.key("ctrl+alt+Next")
+    wait_for_state(window.look, see_through(95), "the window at 95%")
+    trays = t.helper.windows("Shell_TrayWnd")
+    check(trays, "the taskbar's window, of class Shell_TrayWnd")
+    explorers = prefix_processes(t, "explorer.exe")
+    check(explorers, "the prefix's explorer.exe, whose thread holds the taskbar")
+    for pid in explorers:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        asked = time.monotonic()
+        t.halvane.post(win32.WM_CLOSE)
+        code = t.halvane.wait_exit(15.0)
+        ended = time.monotonic()
+        gone = [w for w in t.helper.windows(MAIN_CLASS)]
+    finally:
+        for pid in explorers:
+            os.kill(pid, signal.SIGCONT)
+    # `wine` passes the exit code on 1-2 s after the program ends.
+    print(f"     with the taskbar stopped, wine returned {ended - asked:.2f} s after the exit was asked")
+    check_equal(code, 0, "the exit code")
+    check(not gone, "Halvane's main window is gone")
+    check(ended - asked <= EXIT_BOUND_S + 2.5, f"the process lived {ended - asked:.2f} s after the exit was asked")
+    check_equal(window.look(), before, "the window, put back")
