@@ -106,11 +106,13 @@ TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText)
     return slot;
 }
 
-// A write whose thread ran past its bound leaves the window changed: the restore is kept asked
-// for, and made once the write has ended, without writing again the style that write left.
-static bool WriteStyleOrKeepAsked(TrackedWindow *slot, LONG current, LONG exStyle, UINT timeout)
+// A window that answered its check is given the whole bound of one window for its write, within
+// what is left of a running restore: its share was for the check. A write whose thread ran past it
+// leaves the window changed: the restore is kept asked for, and made once the write has ended,
+// without writing again the style that write left.
+static bool WriteStyleOrKeepAsked(TrackedWindow *slot, LONG current, LONG exStyle)
 {
-    if ((slot->restoreAsked && exStyle == current) || WriteSlotExStyle(slot, exStyle, AnswerTimeout(1, timeout)))
+    if ((slot->restoreAsked && exStyle == current) || WriteSlotExStyle(slot, exStyle, AnswerTimeout()))
         return true;
     slot->restoreAsked = 1;
     return false;
@@ -135,14 +137,14 @@ bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout)
         LONG current = GetWindowLongW(hwnd, GWL_EXSTYLE);
         LONG exStyle = (current & ~CLICK_THROUGH_BITS) | (slot->savedExStyle & CLICK_THROUGH_BITS);
         if (slot->wasLayered) {
-            if (!WriteStyleOrKeepAsked(slot, current, exStyle, timeout))
+            if (!WriteStyleOrKeepAsked(slot, current, exStyle))
                 return false;
             SetLayeredWindowAttributes(hwnd, slot->savedColorKey, slot->savedAlpha,
                                        slot->savedLayeredFlags);
         } else {
             // Solid first, so the window does not flash at its old alpha as it leaves layering.
             SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
-            if (!WriteStyleOrKeepAsked(slot, current, exStyle, timeout))
+            if (!WriteStyleOrKeepAsked(slot, current, exStyle))
                 return false;
         }
         RedrawWindow(hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);

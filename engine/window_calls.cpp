@@ -68,19 +68,7 @@ bool SlotAnsweredLately(const TrackedWindow *slot)
     return slot->answered && GetTickCount() - slot->answeredAt < ANSWERED_LATELY_MS;
 }
 
-// A style write that its thread makes. The record is the main thread's but for the two values the
-// thread reads, written before it starts; it is freed only once the thread has ended.
-struct StyleWrite {
-    HWND hwnd;  // null: free
-    LONG exStyle;
-    HANDLE thread;
-    WPARAM sequence;  // tells the end of this write from that of an earlier one to the same window
-    bool waitedFor;   // the main thread waits for it further up: only that wait frees it
-};
-
-// One for each window that may wait, and a write for a window whose last one has not ended yet
-// waits for that: a write stuck in one window never holds up those of others.
-static StyleWrite s_styleWrites[MAX_TRACKED_WINDOWS];
+StyleWrite g_styleWrites[MAX_TRACKED_WINDOWS];
 static WPARAM s_lastSequence;
 
 // SetWindowLongW on another thread's window sends WM_STYLECHANGING and WM_STYLECHANGED and waits
@@ -110,7 +98,7 @@ static void FreeStyleWrite(StyleWrite *write)
 // The window's write that has not ended; one that ended is freed here.
 static StyleWrite *RunningStyleWrite(HWND hwnd)
 {
-    for (StyleWrite &write : s_styleWrites) {
+    for (StyleWrite &write : g_styleWrites) {
         if (write.hwnd != hwnd || !write.hwnd)
             continue;
         if (!StyleWriteEnded(&write))
@@ -128,7 +116,7 @@ bool StyleWriteRunning(HWND hwnd)
 // An ended write whose end was not handled (the main window did not exist yet) is taken too.
 static StyleWrite *TakeFreeStyleWrite()
 {
-    for (StyleWrite &write : s_styleWrites) {
+    for (StyleWrite &write : g_styleWrites) {
         if (write.hwnd && StyleWriteEnded(&write))
             FreeStyleWrite(&write);
         if (!write.hwnd)
@@ -190,7 +178,7 @@ bool WriteSlotExStyle(TrackedWindow *slot, LONG exStyle, UINT timeout)
 // The window whose write of that number has ended and was not waited out, or null.
 HWND EndStyleWrite(WPARAM sequence)
 {
-    for (StyleWrite &write : s_styleWrites) {
+    for (StyleWrite &write : g_styleWrites) {
         if (!write.hwnd || write.sequence != sequence || write.waitedFor)
             continue;
         // It posted this last thing before it ends.

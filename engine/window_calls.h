@@ -27,6 +27,20 @@ extern int g_callsWaiting;
 extern DWORD g_restoreDeadline;    // GetTickCount by which the running restore of all windows ends
 extern bool g_restoreDeadlineSet;  // a restore of all windows is running
 
+// A style write that its thread makes. The record is the main thread's but for the two values the
+// thread reads, written before it starts; it is freed only once the thread has ended.
+struct StyleWrite {
+    HWND hwnd;  // null: free
+    LONG exStyle;
+    HANDLE thread;
+    WPARAM sequence;  // tells the end of this write from that of an earlier one to the same window
+    bool waitedFor;   // the main thread waits for it further up: only that wait frees it
+};
+// One for each window that may wait, and a write for a window whose last one has not ended yet
+// waits for that: a write stuck in one window never holds up those of others. Written only by
+// engine/window_calls.cpp.
+extern StyleWrite g_styleWrites[MAX_TRACKED_WINDOWS];
+
 UINT AnswerTimeout(int sharers = 1, UINT most = ANSWER_BOUND_MS);
 bool WindowAnswers(HWND hwnd);
 bool SlotWindowAnswers(TrackedWindow *slot, UINT timeout);

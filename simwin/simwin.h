@@ -116,6 +116,7 @@ const std::vector<WaitSeen> &WaitsSeen();  // every wait the program made, in or
 // inside-wait action for the call the thread is in (or for "MsgWaitForMultipleObjectsEx") wakes the latter
 // with QS_SENDMESSAGE and is played by the PeekMessageW that follows. The threads end with the process.
 int RunningProgramThreads();
+bool ProgramThreadWaitsOn(HWND hwnd);  // a thread of the program is in a call that waits on that window
 
 // ---- The program's process ending abnormally ----------------------------------------------------
 void KillProgram();   // TerminateProcess: ends at once, nothing of the program runs (RunProgram returns)

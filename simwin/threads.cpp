@@ -243,6 +243,13 @@ void SetStyleChangingDelay(HWND hwnd, int ms)
     if (WindowRec *w = Find(hwnd)) w->styleChangingMs = ms;
 }
 
+bool ProgramThreadWaitsOn(HWND hwnd)
+{
+    for (const ThreadRec &t : D().threads)
+        if (!t.ended && !t.steps.empty() && t.steps.front().waitOn == hwnd) return true;
+    return false;
+}
+
 int RunningProgramThreads()
 {
     int running = 0;

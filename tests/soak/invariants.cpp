@@ -257,6 +257,7 @@ std::string InvariantChecker::CheckSlotMatchesWindow(int index) const
     const TrackedWindow &slot = g_trackedWindows[index];
     const WindowState &ref = *Reference(slot.hwnd);
     sim::WindowView view = sim::Inspect(slot.hwnd);
+    if (sim::ProgramThreadWaitsOn(slot.hwnd)) return "";  // its style write runs: finished once it ends
     std::string who = WindowName(slot.hwnd) + " at " + std::to_string(slot.opacityPercent) + "%" +
                       (slot.ghost ? " (ghost)" : "") + " shows " + Describe(ReadState(slot.hwnd)) + ": ";
     if (!view.refusesStyleChanges) {

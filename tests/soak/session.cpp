@@ -98,7 +98,8 @@ struct BurstTurn {
 class Session {
 public:
     Session(const SessionConfig &config, int reportFd)
-        : config_(config), reportFd_(reportFd), random_(config.seed), forgeries_(config.seed ^ 0xF0F6E5ull) {}
+        : config_(config), reportFd_(reportFd), random_(config.seed), forgeries_(config.seed ^ 0xF0F6E5ull),
+          styleWrites_(config.seed ^ 0x57A1E5ull) {}
     void Run();
 
 private:
@@ -126,6 +127,8 @@ private:
     void Kill();
     bool Answers(HWND hwnd) const;
     bool AnswersAtOnce(HWND hwnd) const;
+    bool SlowOverStyle(HWND hwnd) const;
+    void EndStyleDelays();
     void RestartAfterTheEnd();
     void BeginEnding();
     void CheckEnd(const sim::ProgramResult &result);
@@ -152,6 +155,7 @@ private:
     int reportFd_;
     Random random_;
     Random forgeries_;  // of its own, so that the other events of a seed stay as they were
+    Random styleWrites_;  // the same, for how long a window's style change takes
     InvariantChecker checker_;
     Expectations expected_;
     int eventLimit_ = 0;
@@ -164,6 +168,7 @@ private:
     std::vector<HHOOK> otherHooks_;
     std::vector<std::string> trace_;
     std::map<HWND, int> answerDelays_;  // windows made slow or hung
+    std::map<HWND, int> styleDelays_;   // windows whose WM_STYLECHANGING takes long
     size_t insideWaitsBefore_ = 0;      // pending inside-wait actions when the event was played
     int copies_ = 1;
     std::deque<BurstTurn> burstLeft_;  // turns still to play one by one
@@ -630,8 +635,29 @@ void Session::OtherProgramHook()
 
 bool Session::Answers(HWND hwnd) const
 {
+    if (SlowOverStyle(hwnd)) return false;  // its style writes run past the bound
     auto it = answerDelays_.find(hwnd);
     return it == answerDelays_.end() || (it->second != sim::kNeverAnswers && it->second <= 200);
+}
+
+static const int kSlowStyleMs = 3000;  // a WM_STYLECHANGING handler measured under Wine
+
+bool Session::SlowOverStyle(HWND hwnd) const
+{
+    auto it = styleDelays_.find(hwnd);
+    return it != styleDelays_.end() && it->second > static_cast<int>(ANSWER_BOUND_MS);
+}
+
+// A handler that was running when the program ended runs to its end first.
+void Session::EndStyleDelays()
+{
+    bool any = false;
+    for (auto &entry : styleDelays_) {
+        sim::SetStyleChangingDelay(entry.first, 0);
+        any = any || entry.second != 0;
+    }
+    styleDelays_.clear();
+    if (any) sim::AdvanceClock(kSlowStyleMs);
 }
 
 bool Session::AnswersAtOnce(HWND hwnd) const
@@ -639,6 +665,8 @@ bool Session::AnswersAtOnce(HWND hwnd) const
     for (HWND h : {hwnd, RootOf(hwnd)}) {
         auto it = answerDelays_.find(h);
         if (it != answerDelays_.end() && it->second != 0) return false;
+        auto style = styleDelays_.find(h);
+        if (style != styleDelays_.end() && style->second != 0) return false;
     }
     return true;
 }
@@ -651,9 +679,15 @@ void Session::SlowOrHung()
     int delay = random_.Pick({0, 0, 10, 300, sim::kNeverAnswers, sim::kNeverAnswers});
     sim::SetAnswerDelay(hwnd, delay);
     answerDelays_[hwnd] = delay;
+    // A window that answers at once may still take long over a style change.
+    // Once slow, it stays so: a write it was sent may still be in its handler.
+    int styleDelay = std::max(styleDelays_[hwnd], styleWrites_.Pick({0, 0, 0, kSlowStyleMs}));
+    sim::SetStyleChangingDelay(hwnd, styleDelay);
+    styleDelays_[hwnd] = styleDelay;
     checker_.SetNotAnswering(hwnd, !Answers(hwnd));
     Note("window " + Hex(hwnd) + (delay == sim::kNeverAnswers ? " stops answering" : " answers after " +
-                                  std::to_string(delay) + " ms"));
+                                  std::to_string(delay) + " ms") +
+         (styleDelay ? ", " + std::to_string(styleDelay) + " ms over a style change" : ""));
 }
 
 // Another program writes the program's stamp on a window the program has not changed, with values
@@ -736,7 +770,8 @@ void Session::Kill()
 // them back before it touches anything else.
 void Session::RestartAfterTheEnd()
 {
-    bool any = false;
+    bool any = !styleDelays_.empty();
+    EndStyleDelays();
     for (auto &entry : answerDelays_) {
         if (!Answers(entry.first)) any = true;
         sim::SetAnswerDelay(entry.first, 0);
@@ -764,11 +799,13 @@ void Session::BeginEnding()
         sim::ClearInsideWaits();
         pendingRequeued_.clear();
         if (random_.Chance(50)) {
+            std::vector<HWND> answering;
             for (auto &entry : answerDelays_) {
                 sim::SetAnswerDelay(entry.first, 0);
-                checker_.SetNotAnswering(entry.first, false);
+                answering.push_back(entry.first);
             }
             answerDelays_.clear();
+            for (HWND hwnd : answering) checker_.SetNotAnswering(hwnd, !Answers(hwnd));  // slow over its style still
         }
     }
     if (!endingStarted_) Note(std::string("ending: ") + Name(ending_));
@@ -867,7 +904,7 @@ void Session::ExpectHotkey(UINT vk, int posts)
 {
     HWND foreground = GetForegroundWindow();  // as the program will read it
     const TrackedWindow *slot = foreground ? FindTrackedWindow(RootOf(foreground)) : nullptr;
-    if (posts != 1 || !slot) return;
+    if (posts != 1 || !slot || SlowOverStyle(slot->hwnd)) return;  // a write that runs over is finished later
     if (vk == VK_NEXT || vk == VK_PRIOR) return ExpectStep(slot, vk == VK_NEXT ? -5 : 5);
     if (vk == VK_HOME) effect_.window = slot->hwnd, effect_.opacity = Answers(slot->hwnd) ? 0 : slot->opacityPercent;
 }
@@ -885,7 +922,7 @@ static bool StepGoesUnasked(const TrackedWindow *slot, int wanted)
 
 void Session::ExpectStep(const TrackedWindow *slot, int deltaPercent)
 {
-    if (!slot) return;
+    if (!slot || SlowOverStyle(slot->hwnd)) return;
     int wanted = slot->opacityPercent + deltaPercent;
     effect_.window = slot->hwnd;
     if (!Answers(slot->hwnd) && !StepGoesUnasked(slot, wanted)) {

@@ -11,6 +11,7 @@
 inline void ForgetProgramMemory()
 {
     std::memset(g_trackedWindows, 0, sizeof g_trackedWindows);
+    std::memset(g_styleWrites, 0, sizeof g_styleWrites);
     g_instance = nullptr;
     g_screenDpi = 96;
     g_osdFont = nullptr;
