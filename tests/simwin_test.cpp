@@ -309,6 +309,84 @@ TEST_F(SimwinTest, MenuRunsAModalLoopAndTheChoiceArrivesAsWMCommandAfterItCloses
     EXPECT_EQ(result.leftAtExit.windows, 0);
 }
 
+// A thread of the program: its style write is done when the window's thread answers, at virtual
+// time, and its post after it; the main thread's wait runs the clock to the end or the timeout.
+struct ThreadWaitRow {
+    const char *name;
+    int answerMs;        // kNeverAnswers: hung
+    int styleChangingMs;
+    DWORD expected;      // from a wait of 200 ms
+    uint64_t waitedMs;
+};
+
+HWND g_threadTarget;
+
+DWORD WINAPI WriteStyleThenPost(LPVOID)
+{
+    SetWindowLongW(g_threadTarget, GWL_EXSTYLE, WS_EX_LAYERED);
+    PostMessageW(g_threadTarget, WM_APP, 0, 0);
+    return 0;
+}
+
+class SimThreads : public ::testing::TestWithParam<ThreadWaitRow> {
+protected:
+    void SetUp() override { sim::ResetDesktop(); }
+};
+
+TEST_P(SimThreads, AStyleWriteEndsWhenTheWindowsThreadAnswersAndTheWaitIsBounded)
+{
+    const ThreadWaitRow &row = GetParam();
+    g_threadTarget = sim::CreateForeignWindow({});
+    sim::SetStyleChangingDelay(g_threadTarget, row.styleChangingMs);
+    sim::SetAnswerDelay(g_threadTarget, row.answerMs);
+    HANDLE thread = CreateThread(nullptr, 0, WriteStyleThenPost, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(sim::Inspect(g_threadTarget).exStyle, 0) << "nothing done before the window's thread answers";
+    uint64_t began = sim::Now();
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &thread, 200, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE), row.expected);
+    EXPECT_EQ(sim::Now() - began, row.waitedMs);
+    bool ended = row.expected == WAIT_OBJECT_0;
+    EXPECT_EQ(sim::Inspect(g_threadTarget).exStyle, ended ? WS_EX_LAYERED : 0);
+    EXPECT_EQ(sim::CountMessages(g_threadTarget, WM_APP), ended ? 1 : 0) << "posted after the write";
+    if (!ended) {
+        sim::SetAnswerDelay(g_threadTarget, 0);
+        sim::AdvanceClock(static_cast<UINT>(row.styleChangingMs));
+        EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(sim::Inspect(g_threadTarget).exStyle, WS_EX_LAYERED);
+    }
+    EXPECT_TRUE(CloseHandle(thread));
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_FAILED) << "a closed handle";
+}
+
+const ThreadWaitRow kThreadWaitRows[] = {
+    {"answers_at_once", 0, 0, WAIT_OBJECT_0, 0},
+    {"answers_in_20_ms_twice", 20, 0, WAIT_OBJECT_0, 40},
+    {"handler_of_3_s", 0, 3000, WAIT_TIMEOUT, 200},
+    {"hung", sim::kNeverAnswers, 0, WAIT_TIMEOUT, 200},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SimThreads, ::testing::ValuesIn(kThreadWaitRows),
+                         [](const ::testing::TestParamInfo<ThreadWaitRow> &info) { return info.param.name; });
+
+// A message sent to the program while it waits for its thread wakes the wait, and is delivered by
+// the PeekMessageW after it, not by the wait.
+TEST_F(SimwinTest, AMessageSentDuringAWaitForAThreadWakesItAndArrivesInPeekMessage)
+{
+    g_threadTarget = sim::CreateForeignWindow({});
+    sim::SetStyleChangingDelay(g_threadTarget, 3000);
+    bool delivered = false;
+    sim::PushInsideWait([&] { delivered = true; }, "SetWindowLongW", g_threadTarget);
+    HANDLE thread = CreateThread(nullptr, 0, WriteStyleThenPost, nullptr, 0, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &thread, 200, QS_SENDMESSAGE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(sim::Now(), 0u);
+    EXPECT_FALSE(delivered);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &thread, 200, QS_SENDMESSAGE, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(sim::Now(), 200u);
+    CloseHandle(thread);
+}
+
 TEST_F(SimwinTest, HotkeysAreExclusiveAndRepeatUnlessNoRepeat)
 {
     HWND w = CreateProgramWindow();
