@@ -42,7 +42,7 @@ void RemoveStamp(HWND hwnd)
     RemovePropW(hwnd, STAMP_COLOR_KEY);
 }
 
-// Bits of either value that no stamp of this program carries.
+// Every bit that either value of this program's stamps may carry.
 static const UINT_PTR STATE_BITS = STATE_PRESENT | (0xFF << STATE_ALPHA_SHIFT) |
                                    ((LWA_COLORKEY | LWA_ALPHA) << STATE_FLAGS_SHIFT) | STATE_LAYERED |
                                    STATE_CLICK_THROUGH | STATE_TOPMOST | STATE_GHOST;
@@ -83,12 +83,6 @@ static bool DecodeStamp(HWND hwnd, UINT_PTR state, UINT_PTR colorKey, TrackedWin
     return true;
 }
 
-// False when there is none, or none of this program's shape.
-bool ReadStamp(HWND hwnd, TrackedWindow *record)
-{
-    return DecodeStamp(hwnd, (UINT_PTR)GetPropW(hwnd, STAMP_STATE), (UINT_PTR)GetPropW(hwnd, STAMP_COLOR_KEY), record);
-}
-
 // Every window this program changed is layered, and a put-back only takes away what it added: a
 // stamp that says the window was click-through or topmost before, on one that is not now, was never
 // this program's.
@@ -103,7 +97,7 @@ static bool WindowFitsStamp(HWND hwnd, const TrackedWindow *record)
 
 // Any program can write these properties on any window. A stamp is acted on only where the window
 // is in a state this program could have left from it; any other is removed, once, and the window
-// is left exactly as it is. Reads only: nothing here waits on another program.
+// is left exactly as it is. Nothing here waits on another program.
 bool ReadTrustedStamp(HWND hwnd, TrackedWindow *record)
 {
     UINT_PTR state = (UINT_PTR)GetPropW(hwnd, STAMP_STATE);

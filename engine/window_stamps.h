@@ -5,5 +5,4 @@
 
 void StampWindow(const TrackedWindow *slot);
 void RemoveStamp(HWND hwnd);
-bool ReadStamp(HWND hwnd, TrackedWindow *record);
 bool ReadTrustedStamp(HWND hwnd, TrackedWindow *record);

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "engine/tracked_windows.h"
-#include "engine/window_stamps.h"
 #include "shared/identifiers.h"
 #include "simwin/simwin.h"
 #include "tests/support/program_texts.h"
@@ -164,18 +163,27 @@ void InvariantChecker::SetNotAnswering(HWND hwnd, bool notAnswering)
 }
 
 // The stamp on the window holds the state from before any copy changed it (and, when tracked, the
-// slot's ghost mode); null slot: a stamp left by an earlier copy.
+// slot's ghost mode); null slot: a stamp left by an earlier copy. Its layout is written out again
+// here, as the program writes it: presence bits, layered, click-through, topmost and ghost bits,
+// flags and alpha; the colour key in the low 24 bits of the other value.
 std::string InvariantChecker::CheckStampMatches(HWND hwnd, const TrackedWindow *slot) const
 {
-    TrackedWindow stamp;
-    if (!ReadStamp(hwnd, &stamp)) return "window " + WindowName(hwnd) + " carries no stamp";
+    std::map<std::wstring, HANDLE> props = sim::PropsOf(hwnd);
+    auto value = [&](const wchar_t *name) {
+        auto it = props.find(name);
+        return it == props.end() ? uintptr_t(0) : reinterpret_cast<uintptr_t>(it->second);
+    };
+    uintptr_t state = value(L"Halvane.SavedState"), key = value(L"Halvane.SavedColorKey");
+    if (state != (state & 0x1FF3F) || !(state & 0x10000) || key != (key & 0x1FFFFFF) || !(key & 0x1000000))
+        return "window " + WindowName(hwnd) + " carries no stamp of the program's shape";
     const WindowState &ref = reference_.at(hwnd);
     bool layered = ref.exStyle & WS_EX_LAYERED;
     BYTE alpha = layered && (ref.layeredFlags & LWA_ALPHA) ? ref.alpha : 255;
-    const LONG bits = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
-    if ((stamp.savedExStyle & bits) != (ref.exStyle & bits) || stamp.savedAlpha != alpha ||
-        stamp.savedLayeredFlags != (layered ? ref.layeredFlags : 0) ||
-        stamp.savedColorKey != (layered ? ref.colorKey : 0) || (slot && stamp.ghost != slot->ghost))
+    uintptr_t expected = 0x10000 | (uintptr_t(alpha) << 8) | (uintptr_t(layered ? ref.layeredFlags & 3 : 0) << 4) |
+                         (layered ? 1 : 0) | ((ref.exStyle & WS_EX_TRANSPARENT) ? 2 : 0) |
+                         ((ref.exStyle & WS_EX_TOPMOST) ? 4 : 0);
+    if ((state & ~uintptr_t(8)) != expected || (key & 0xFFFFFF) != (layered ? ref.colorKey & 0xFFFFFF : 0) ||
+        (slot && ((state & 8) != 0) != (slot->ghost != 0)))
         return "the stamp on " + WindowName(hwnd) + " is not its state before it was changed (" + Describe(ref) + ")";
     return "";
 }
