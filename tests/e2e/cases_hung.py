@@ -40,6 +40,18 @@ SHOWN_BACK_STILL_GHOST = {**ghost(60), "alpha": 255}
 SLOW_HANDLER_MS = 3000
 
 
+def close_within_the_bound(t, what):
+    """WM_CLOSE, then Halvane's main window gone within the bound and the exit code 0; when it was asked."""
+    asked = time.monotonic()
+    t.halvane.post(win32.WM_CLOSE)
+    gone = wait_until(lambda: not t.helper.windows(MAIN_CLASS) and time.monotonic(),
+                      "Halvane's main window to go", 10.0)
+    print(f"     the exit took {gone - asked:.2f} s {what}")
+    check(gone - asked <= EXIT_BOUND_S + 0.3, f"the exit took {gone - asked:.2f} s, not within 2 s")
+    check_equal(t.halvane.wait_exit(), 0, "the exit code")
+    return asked
+
+
 # Eleven windows that don't answer take more than the 2 s of an exit at 200 ms each.
 EXIT_ROWS = [{"id": "one_hung_ghost", "hung": 1}, {"id": "eleven_hung_ghosts", "hung": 11}]
 
@@ -62,13 +74,7 @@ def exit_with_hung_windows_is_bounded_and_the_next_start_puts_them_back(t, row):
     for window in hung:
         t.helper.call("stall", window.target)
     time.sleep(0.3)  # their threads are in the wait now
-    asked = time.monotonic()
-    t.halvane.post(win32.WM_CLOSE)
-    gone = wait_until(lambda: not t.helper.windows(MAIN_CLASS) and time.monotonic(),
-                      "Halvane's main window to go", 10.0)
-    print(f"     the exit took {gone - asked:.2f} s with {len(hung)} hung ghost windows")
-    check(gone - asked <= EXIT_BOUND_S + 0.3, f"the exit took {gone - asked:.2f} s, not within 2 s")
-    check_equal(t.halvane.wait_exit(), 0, "the exit code")
+    close_within_the_bound(t, f"with {len(hung)} hung ghost windows")
     check_equal(other.look(), before[other.title], "the window that answers, afterwards")
     check(not stamped(other), "no stamp on the window put back")
     for window in hung:
@@ -302,13 +308,7 @@ def exit_with_a_slow_window_first_puts_back_the_three_that_answer(t):
         t.desktop.key("ctrl+alt+Next")
         wait_for_state(window.look, see_through(95), f"'{window.title}' at 95%")
     t.helper.call("styledelay", slow.target, SLOW_HANDLER_MS)
-    asked = time.monotonic()
-    t.halvane.post(win32.WM_CLOSE)
-    gone = wait_until(lambda: not t.helper.windows(MAIN_CLASS) and time.monotonic(),
-                      "Halvane's main window to go", 10.0)
-    print(f"     the exit took {gone - asked:.2f} s with a window slow over its style change first")
-    check(gone - asked <= EXIT_BOUND_S + 0.3, f"the exit took {gone - asked:.2f} s, not within 2 s")
-    check_equal(t.halvane.wait_exit(), 0, "the exit code")
+    asked = close_within_the_bound(t, "with a window slow over its style change first")
     for window in others:
         check_equal(window.look(), before[window.title], f"'{window.title}', put back")
         check(not stamped(window), f"no stamp on '{window.title}'")
