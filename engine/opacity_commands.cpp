@@ -98,8 +98,17 @@ void FinishStyleWrite(WPARAM sequence)
 {
     HWND hwnd = EndStyleWrite(sequence);
     TrackedWindow *slot = hwnd ? FindTrackedWindow(hwnd) : NULL;
-    if (!slot || PutBackIfAsked(slot))
+    if (!slot)
         return;
+    // A window the write left layered shows nothing without attributes: its own, while its
+    // put-back waits for a sweep that finds it answering.
+    if (slot->restoreAsked) {
+        if (!RestoreTrackedWindow(slot)) {
+            ShowAsCaptured(slot);
+            slot->resetWaiting = 1;
+        }
+        return;
+    }
     if (!ChangeTookEffect(slot, WriteSlotAttributes(slot), true)) {
         ForgetRefusedSlot(slot);
         return;

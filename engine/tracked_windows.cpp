@@ -266,7 +266,7 @@ static void AskInTurn(const int *order, int count, UINT *bounds, int askedAfter)
 
 // SetLayeredWindowAttributes and the posted move send nothing to the window's thread, so every
 // window looks as before at once, answering or not, before anything waits on one.
-static void ShowAsCaptured(const TrackedWindow *slot)
+void ShowAsCaptured(const TrackedWindow *slot)
 {
     HWND hwnd = slot->hwnd;
     if (!IsWindow(hwnd))

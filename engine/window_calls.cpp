@@ -95,15 +95,13 @@ static void FreeStyleWrite(StyleWrite *write)
     write->hwnd = NULL;
 }
 
-// The window's write that has not ended; one that ended is freed here.
+// The window's write that has not ended. One that ended stays until its end is handled, which
+// finishes the change it was part of.
 static StyleWrite *RunningStyleWrite(HWND hwnd)
 {
     for (StyleWrite &write : g_styleWrites) {
-        if (write.hwnd != hwnd || !write.hwnd)
-            continue;
-        if (!StyleWriteEnded(&write))
+        if (write.hwnd == hwnd && !StyleWriteEnded(&write))
             return &write;
-        FreeStyleWrite(&write);
     }
     return NULL;
 }
@@ -113,11 +111,12 @@ bool StyleWriteRunning(HWND hwnd)
     return hwnd && RunningStyleWrite(hwnd) != NULL;
 }
 
-// An ended write whose end was not handled (the main window did not exist yet) is taken too.
+// An ended write for a window not tracked has nothing to finish, and its end may never come (the
+// main window did not exist yet at the start): it is taken too.
 static StyleWrite *TakeFreeStyleWrite()
 {
     for (StyleWrite &write : g_styleWrites) {
-        if (write.hwnd && StyleWriteEnded(&write))
+        if (write.hwnd && !FindTrackedWindow(write.hwnd) && StyleWriteEnded(&write))
             FreeStyleWrite(&write);
         if (!write.hwnd)
             return &write;

@@ -85,6 +85,36 @@ const FreezeRow kFreezeRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SlowStyleWrite, ::testing::ValuesIn(kFreezeRows), RowName());
 
+// A write that makes the window layered ends after a reset was asked for, when the window does not
+// answer: a layered window without attributes shows nothing, so it is given its own at once.
+TEST(SlowStyleWriteThenReset, LeavesNoWindowLayeredWithoutAttributes)
+{
+    sim::ResetDesktop();
+    HWND slow = CreateWindowAt(RectAround({500, 400}));
+    std::string created = LookOf(slow);
+    sim::SetStyleChangingDelay(slow, kSlowHandlerMs);
+    RunScenario({HotkeyOn(slow, VK_NEXT),
+                 [&] {
+                     EXPECT_EQ(LastOsdText(), NOT_RESPONDING);
+                     sim::PostFromOtherProcess(MainWindow(), WM_COMMAND, IDM_RESET_ALL, 0);
+                 },
+                 [&] {
+                     sim::SetAnswerDelay(slow, 300);  // past the bound of its check
+                     sim::AdvanceClock(kSlowHandlerMs + 300);
+                 },
+                 [&] {
+                     EXPECT_EQ(sim::RunningProgramThreads(), 0);
+                     EXPECT_EQ(LookOf(slow), "exStyle 0x80000, attributes alpha 255 key 0 flags 2");
+                     sim::SetStyleChangingDelay(slow, 0);
+                     sim::SetAnswerDelay(slow, 0);
+                     sim::AdvanceClock(SWEEP_INTERVAL_MS);
+                 },
+                 [&] {
+                     EXPECT_EQ(LookOf(slow), created) << "put back at the first sweep that finds it answering";
+                     EXPECT_TRUE(sim::PropsOf(slow).empty());
+                 }});
+}
+
 // ---- The ends with one slow window before three that answer -----------------------------------
 
 enum class End { Close, Logoff, ResetAll };
