@@ -49,6 +49,7 @@ void LeaveDesktop()
     if (s_joined) {
         s_joined = false;
         RemoveWheelHook();
+        RemoveShowHook();
         UnregisterAllHotkeys();
         RemoveTrayIcon();
     }

@@ -4,6 +4,7 @@
 #include "app/elevation.h"
 #include "app/lifetime.h"
 #include "engine/opacity_commands.h"
+#include "engine/program_memory.h"
 #include "engine/tracked_windows.h"
 #include "engine/window_calls.h"
 #include "feedback/osd.h"
@@ -73,7 +74,7 @@ static bool IsWindowRequest(UINT message)
 {
     return message == WM_COMMAND || message == WM_HOTKEY || message == WM_TIMER ||
            message == WM_TRAY_CALLBACK || message == WM_WHEEL_REQUEST || message == WM_CLOSE ||
-           message == WM_STYLE_WRITTEN;
+           message == WM_STYLE_WRITTEN || message == WM_REMEMBERED_SHOW;
 }
 
 // Sent messages reach the program while a call into another program's window waits; such a
@@ -110,12 +111,14 @@ static LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return TRUE;
     case WM_COMMAND:
         HandleCommand(LOWORD(wParam));
+        UpdateShowHook();
         return 0;
     case WM_TIMER:
         HandleTimer(wParam);
         return 0;
     case WM_HOTKEY:
         HandleHotkey(wParam);
+        UpdateShowHook();
         return 0;
     case WM_TRAY_CALLBACK:
         HandleTrayCallback(lParam);
@@ -125,6 +128,10 @@ static LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         break;
     case WM_WHEEL_REQUEST:
         HandleWheelRequest((HWND)wParam, lParam);
+        UpdateShowHook();
+        return 0;
+    case WM_REMEMBERED_SHOW:
+        GiveRememberedPercent((HWND)wParam);
         return 0;
     case WM_STYLE_WRITTEN:
         FinishStyleWrite(wParam);
@@ -225,6 +232,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     UINT takenHotkeys = JoinDesktop();
     UpdateSweepTimer();  // windows an earlier copy left changed may not have answered yet
     ShowStartupNotice(CheckFirstRun(), takenHotkeys);
+    StartProgramMemory();
+    UpdateShowHook();
+    GiveOpenWindowsTheirPercent();
     RunMessageLoop();
     ReleaseProcessResources();
     return 0;

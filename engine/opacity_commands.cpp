@@ -119,6 +119,25 @@ void FinishStyleWrite(WPARAM sequence)
     }
 }
 
+enum WriteEnd { WRITE_TOOK, WRITE_PUT_BACK, WRITE_WAITING, WRITE_REFUSED };
+
+// The slot's state written and checked; a refused change forgets the slot. exStyle: the style
+// read just before, or 0 to read it now.
+static WriteEnd WriteSlotState(TrackedWindow *slot, LONG exStyle)
+{
+    bool styleWritten;
+    bool written = exStyle ? WriteOpacityOver(slot, exStyle, &styleWritten) : WriteOpacity(slot, &styleWritten);
+    if (PutBackIfAsked(slot))
+        return WRITE_PUT_BACK;
+    if (StillWriting(slot))
+        return WRITE_WAITING;
+    if (!ChangeTookEffect(slot, written, styleWritten)) {
+        ForgetRefusedSlot(slot);
+        return WRITE_REFUSED;
+    }
+    return WRITE_TOOK;
+}
+
 static CommandResult Told(CommandOutcome outcome, HWND target, int percent = 0, UINT ghost = 0)
 {
     CommandResult result = {outcome, target, percent, ghost, NULL};
@@ -242,14 +261,12 @@ CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int coun
     }
     slot->opacityPercent = percent;
 
-    bool styleWritten;
-    bool written = exStyle ? WriteOpacityOver(slot, exStyle, &styleWritten) : WriteOpacity(slot, &styleWritten);
-    if (PutBackIfAsked(slot))
+    WriteEnd end = WriteSlotState(slot, exStyle);
+    if (end == WRITE_PUT_BACK)
         return Told(OUTCOME_NONE, target);
-    if (StillWriting(slot))
+    if (end == WRITE_WAITING)
         return Refused(target, TEXT_NOT_RESPONDING);
-    if (!ChangeTookEffect(slot, written, styleWritten)) {
-        ForgetRefusedSlot(slot);
+    if (end == WRITE_REFUSED) {
         // One by one, each step after a refused one starts from the captured state again: the
         // last step alone decides what the window and the OSD end with.
         if (count > 1 && IsWindow(target))
@@ -262,6 +279,25 @@ CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int coun
 CommandResult StepWindowOpacity(HWND target, int deltaPercent)
 {
     return WriteOpacitySeries(target, &deltaPercent, 1);
+}
+
+CommandResult SetUntouchedWindowOpacity(HWND target, int percent)
+{
+    if (!target || FindTrackedWindow(target))
+        return Told(OUTCOME_NONE, target);
+    CommandResult result;
+    TrackedWindow *slot = TakeTargetSlot(target, &result);
+    if (!slot)
+        return result;
+    slot->opacityPercent = percent;
+    WriteEnd end = WriteSlotState(slot, 0);
+    if (end == WRITE_PUT_BACK)
+        return Told(OUTCOME_NONE, target);
+    if (end == WRITE_WAITING)
+        return Refused(target, TEXT_NOT_RESPONDING);
+    if (end == WRITE_REFUSED)
+        return Refused(target, TEXT_CANT_CHANGE);
+    return Told(OUTCOME_OPACITY, target, percent);
 }
 
 CommandResult ResetWindowToSolid(HWND target)
@@ -302,17 +338,14 @@ static CommandResult TurnGhostOn(TrackedWindow *slot)
     if (slot->opacityPercent > GHOST_MAX_OPACITY_PERCENT)
         slot->opacityPercent = GHOST_MAX_OPACITY_PERCENT;
     StampWindow(slot);
-    bool styleWritten;
-    bool written = WriteOpacity(slot, &styleWritten);
     HWND target = slot->hwnd;
-    if (PutBackIfAsked(slot))
+    WriteEnd end = WriteSlotState(slot, 0);
+    if (end == WRITE_PUT_BACK)
         return Told(OUTCOME_NONE, target);
-    if (StillWriting(slot))
+    if (end == WRITE_WAITING)
         return Refused(target, TEXT_NOT_RESPONDING);
-    if (!ChangeTookEffect(slot, written, styleWritten)) {
-        ForgetRefusedSlot(slot);
+    if (end == WRITE_REFUSED)
         return Refused(target, TEXT_CANT_CHANGE);
-    }
     MoveToBand(target, HWND_TOPMOST);
     return Told(OUTCOME_GHOST_ON, target, slot->opacityPercent, 1);
 }

@@ -30,5 +30,7 @@ bool ApplyOpacity(TrackedWindow *slot);
 CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int count);
 CommandResult StepWindowOpacity(HWND target, int deltaPercent);
 CommandResult ResetWindowToSolid(HWND target);
+// A window the program has not changed, given a percent outright (5 to 95).
+CommandResult SetUntouchedWindowOpacity(HWND target, int percent);
 CommandResult ToggleWindowGhost(HWND target);
 void FinishStyleWrite(WPARAM sequence);

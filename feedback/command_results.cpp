@@ -2,6 +2,7 @@
 
 #include <wchar.h>
 
+#include "engine/program_memory.h"
 #include "feedback/osd.h"
 #include "feedback/tray.h"
 #include "shared/identifiers.h"
@@ -54,17 +55,30 @@ void ShowCommandResult(const CommandResult &result)
     }
 }
 
+// The program's remembered percent follows what the user made of its window.
+void RememberCommandResult(const CommandResult &result)
+{
+    if (!NoteUserChange(result))
+        ShowMemoryNotKept();
+}
+
+static void FinishUserCommand(const CommandResult &result)
+{
+    ShowCommandResult(result);
+    RememberCommandResult(result);
+}
+
 void StepOpacity(HWND target, int deltaPercent)
 {
-    ShowCommandResult(StepWindowOpacity(target, deltaPercent));
+    FinishUserCommand(StepWindowOpacity(target, deltaPercent));
 }
 
 void ResetToSolid(HWND target)
 {
-    ShowCommandResult(ResetWindowToSolid(target));
+    FinishUserCommand(ResetWindowToSolid(target));
 }
 
 void ToggleGhostMode(HWND target)
 {
-    ShowCommandResult(ToggleWindowGhost(target));
+    FinishUserCommand(ToggleWindowGhost(target));
 }

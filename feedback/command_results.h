@@ -3,6 +3,7 @@
 #include "engine/opacity_commands.h"
 
 void ShowCommandResult(const CommandResult &result);
+void RememberCommandResult(const CommandResult &result);
 void StepOpacity(HWND target, int deltaPercent);
 void ResetToSolid(HWND target);
 void ToggleGhostMode(HWND target);

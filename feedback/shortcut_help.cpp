@@ -44,7 +44,13 @@ static const wchar_t TEXT_HELP_GHOST[] = L"\n"
                                          L"\n"
                                          L"Start with Windows starts Halvane\n"
                                          L"without administrator rights, also if\n"
-                                         L"you turned it on in a copy with them.";
+                                         L"you turned it on in a copy with them.\n"
+                                         L"\n"
+                                         L"Remember opacity per program (tray\n"
+                                         L"menu): a program's windows open at the\n"
+                                         L"percent you last gave one of them. Make\n"
+                                         L"a window fully solid to forget its\n"
+                                         L"program; turn the item off to forget all.";
 
 struct ShortcutText {
     int hotkey;

@@ -4,6 +4,7 @@
 #include <wchar.h>
 
 #include "engine/eligible_windows.h"
+#include "engine/program_memory.h"
 #include "engine/tracked_windows.h"
 #include "engine/window_calls.h"
 #include "feedback/osd.h"
@@ -28,10 +29,13 @@ static const wchar_t TEXT_WINDOWS_WAIT[] = L"%d windows are not responding. They
                                            L"as they answer.";
 static const wchar_t TEXT_MENU_MORE_WINDOWS[] = L"More windows";
 static const wchar_t TEXT_MENU_RESET_ALL[] = L"Reset all windows";
+static const wchar_t TEXT_MENU_REMEMBER[] = L"Remember opacity per program";
 static const wchar_t TEXT_MENU_AUTOSTART[] = L"Start with Windows";
 static const wchar_t TEXT_MENU_RESTART_AS_ADMIN[] = L"Restart as administrator";
 static const wchar_t TEXT_MENU_HOW_TO_USE[] = L"How to use";
 static const wchar_t TEXT_MENU_EXIT[] = L"Exit (puts windows back to normal)";
+static const wchar_t TEXT_MEMORY_NOT_KEPT[] = L"Halvane can't save what it remembers in the registry. "
+                                              L"It will be forgotten when Halvane ends.";
 static const wchar_t TEXT_HELP_CAPTION[] = L"How to use Halvane";
 
 // The window each per-window item of the last menu shown named, by slot; null for no item.
@@ -92,6 +96,14 @@ void ShowBalloon(const wchar_t *title, const wchar_t *text)
     g_trayIcon.dwInfoFlags = NIIF_INFO;
     if (TaskbarAnswers())
         Shell_NotifyIconW(NIM_MODIFY, &g_trayIcon);
+}
+
+void ShowMemoryNotKept()
+{
+    static bool shown;
+    if (!shown)
+        ShowBalloon(TEXT_PRODUCT_NAME, TEXT_MEMORY_NOT_KEPT);
+    shown = true;
 }
 
 // Named in the help text too, for as long as this copy runs.
@@ -232,6 +244,19 @@ static void GiveForegroundBack(HWND previous)
     SetForegroundWindow(previous);
 }
 
+static void AppendRememberItem(HMENU menu)
+{
+    AppendMenuW(menu, MF_STRING | (g_rememberPrograms ? MF_CHECKED : 0), IDM_REMEMBER_PROGRAMS, TEXT_MENU_REMEMBER);
+}
+
+// Turned on, the open windows of the programs kept from before get their percent at once.
+static void ToggleRememberPrograms()
+{
+    if (!SetRememberPrograms(!g_rememberPrograms))
+        ShowMemoryNotKept();
+    GiveOpenWindowsTheirPercent();
+}
+
 void ShowTrayMenu()
 {
     POINT cursor = {0, 0};
@@ -245,6 +270,7 @@ void ShowTrayMenu()
     if (listed > 0)
         AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
     AppendMenuW(menu, MF_STRING | (listed > 0 ? 0 : MF_GRAYED), IDM_RESET_ALL, TEXT_MENU_RESET_ALL);
+    AppendRememberItem(menu);
     AppendMenuW(menu, MF_STRING | (IsAutostartEnabled() ? MF_CHECKED : 0), IDM_AUTOSTART,
                 TEXT_MENU_AUTOSTART);
     HBITMAP shield = AppendRestartItem(menu);
@@ -316,13 +342,20 @@ void HandleMenuCommand(UINT id)
         // The window the item named, wherever it is now: another may have taken its slot.
         HWND shown = s_itemWindows[id - IDM_RESET_WINDOW_BASE];
         TrackedWindow *slot = shown ? FindTrackedWindow(shown) : NULL;
-        if (slot && !ResetTrackedWindow(slot))
+        if (!slot)
+            return;
+        if (!ForgetProgramOf(shown))
+            ShowMemoryNotKept();
+        if (!ResetTrackedWindow(slot))
             ShowOsd(shown, TEXT_NOT_RESPONDING);
         return;
     }
     switch (id) {
     case IDM_RESET_ALL:
         ShowWindowsWaiting(ResetAllWindows());
+        break;
+    case IDM_REMEMBER_PROGRAMS:
+        ToggleRememberPrograms();
         break;
     case IDM_AUTOSTART:
         if (!SetAutostart(!IsAutostartEnabled()))

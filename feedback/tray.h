@@ -11,3 +11,4 @@ void ShowTrayMenu();
 void HandleMenuIdle(WPARAM wParam, LPARAM lParam);  // WM_ENTERIDLE
 void HandleTrayCallback(LPARAM lParam);
 void HandleMenuCommand(UINT id);
+void ShowMemoryNotKept();  // once a session

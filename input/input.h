@@ -10,3 +10,6 @@ void HandleWheelRequest(HWND target, LPARAM lParam);  // the main window's, for 
 UINT RegisterAllHotkeys();  // the hotkeys another program holds, as HotkeyBit(id)s
 void UnregisterAllHotkeys();
 void HandleHotkey(WPARAM id);
+
+void UpdateShowHook();  // after anything that may change what is remembered
+void RemoveShowHook();

@@ -76,6 +76,7 @@ void HandleWheelRequest(HWND target, LPARAM lParam)
             // A refusal is told at once, as the batches that follow may change the window again.
             if (last.outcome == OUTCOME_REFUSED)
                 ShowCommandResult(last);
+            RememberCommandResult(last);
         }
         more = count < MAX_STEPS_PER_BATCH && TakeNextRequestFor(target, &lParam, &time);
     } while (more);

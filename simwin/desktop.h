@@ -21,6 +21,7 @@ struct WindowRec {
     LONG style = 0;
     LONG exStyle = 0;
     HWND parent = nullptr;
+    HWND owner = nullptr;        // GW_OWNER of a top-level window
     std::vector<HWND> children;  // top first
     bool alive = true;
     bool beingDestroyed = false;
@@ -139,6 +140,7 @@ struct TrayIconRec {
 struct RegValueRec {
     std::wstring name;
     RegValue value;
+    uint64_t order = 0;  // when it was first set: RegEnumValueW lists values in this order
 };
 
 struct RegKey {
@@ -184,6 +186,26 @@ struct ThreadRec {
     bool handleOpen = true;
     size_t stepsDone = 0;
     size_t sentInStep = ~size_t{0};  // the step during which a message sent to the program last woke a wait
+};
+
+struct ProcessRec {
+    std::wstring imagePath;
+    uint64_t startTime = 0;  // FILETIME units
+    bool alive = true;
+    bool denied = false;  // OpenProcess refused
+};
+
+struct WinEventHookRec {
+    HWINEVENTHOOK handle = nullptr;
+    DWORD eventMin = 0, eventMax = 0;
+    WINEVENTPROC proc = nullptr;
+    DWORD flags = 0;
+};
+
+struct PendingWinEvent {
+    DWORD event = 0;
+    HWND hwnd = nullptr;
+    DWORD pid = 0;  // of the window's process
 };
 
 struct Desktop {
@@ -252,6 +274,7 @@ struct Desktop {
     std::vector<ProgramStart> programStarts;
 
     RegKey hkcu;
+    uint64_t regValueOrder = 0;
     std::map<uintptr_t, OpenKey> openKeys;
 
     bool taskbarRunning = true;
@@ -278,6 +301,11 @@ struct Desktop {
     int buildingThread = -1;  // index of the thread whose calls are being taken down; -1: the program's own
     LPTOP_LEVEL_EXCEPTION_FILTER exceptionFilter = nullptr;
 
+    std::map<DWORD, ProcessRec> processes;
+    std::map<uintptr_t, DWORD> processHandles;  // the program's OpenProcess handles, to the process id
+    std::vector<WinEventHookRec> winEventHooks;
+    std::deque<PendingWinEvent> winEvents;  // for the program's out-of-context hooks, not yet delivered
+    int winEventsDelivered = 0;
     std::vector<SessionAnswer> sessionAnswers;
     std::map<std::string, Failure> failures;
     std::vector<Call> callLog;
@@ -366,6 +394,8 @@ void InitGdi();
 void InitKernel();
 void CloseProgramMutexHandles();
 void RemoveProgramHooks();
+void RaiseWinEvent(DWORD event, const WindowRec &w);
+void DeliverWinEvents();  // on the program's thread, from its message loop
 int EffectiveDpi();
 FARPROC ShcoreExport(const std::wstring &name);
 FARPROC MessageFilterExport(const std::wstring &name);  // user32's, or null

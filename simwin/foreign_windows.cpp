@@ -18,6 +18,7 @@ HWND CreateForeignWindow(const WindowSpec &shape)
     if (shape.parent) rec.style |= WS_CHILD;
     rec.exStyle = shape.exStyle;
     rec.parent = shape.parent;
+    rec.owner = shape.parent ? nullptr : shape.owner;
     bool layered = shape.exStyle & WS_EX_LAYERED;
     rec.perPixel = layered && shape.perPixel;
     rec.layeredSet = layered && shape.attributesSet;
@@ -30,7 +31,9 @@ HWND CreateForeignWindow(const WindowSpec &shape)
     rec.refusesAttributes = shape.refusesAttributes;
     rec.answerDelayMs = shape.answerDelayMs;
     rec.hungSince = D().now;
-    return Create(std::move(rec), shape.exStyle & WS_EX_TOPMOST).handle;
+    WindowRec &w = Create(std::move(rec), shape.exStyle & WS_EX_TOPMOST);
+    if (w.style & WS_VISIBLE) RaiseWinEvent(EVENT_OBJECT_SHOW, w);
+    return w.handle;
 }
 
 void DestroyForeignWindow(HWND hwnd) { DestroyTree(hwnd, false); }

@@ -131,6 +131,7 @@ BOOL WINAPI CloseHandle(HANDLE object)
     Log("CloseHandle", nullptr, {object});
     if (D().tokenHandles.erase(Key(object))) return TRUE;
     if (CloseThreadHandle(object)) return TRUE;
+    if (D().processHandles.erase(Key(object))) return TRUE;
     if (!D().mutexHandles.count(Key(object))) {
         Fail(ERROR_INVALID_HANDLE);
         return FALSE;

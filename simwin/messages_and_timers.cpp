@@ -160,6 +160,7 @@ bool FetchReady(MSG &msg, HWND filter, UINT filterMin, UINT filterMax)
 {
     TakeAnsweredAsyncZOrder();  // other programs' threads have run since the program last looked
     for (;;) {
+        DeliverWinEvents();
         if (NextReady(msg, filter, filterMin, filterMax, true)) return true;
         if (D().clockTarget <= D().now) return false;
         // The clock to the next timer, step of a thread of the program or the target, whichever is first.
@@ -223,6 +224,7 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
         return FALSE;
     }
     PlaySentInside("PeekMessageW");
+    DeliverWinEvents();
     MSG ready;
     if (!NextReady(ready, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0)) return FALSE;
     D().messageTime = static_cast<LONG>(ready.time);

@@ -187,6 +187,7 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, co
     if (!k) return ERROR_FILE_NOT_FOUND;
     std::wstring name = valueName ? valueName : L"";
     RegValueRec &rec = k->values[Lower(name)];
+    if (rec.order == 0) rec.order = ++D().regValueOrder;
     rec.name = name;
     rec.value.type = type;
     rec.value.data.assign(data, data + dataBytes);
@@ -204,6 +205,67 @@ LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName)
     if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     RegKey *k = Walk(base, false);
     if (!k || !k->values.erase(Lower(valueName ? valueName : L""))) return ERROR_FILE_NOT_FOUND;
+    return ERROR_SUCCESS;
+}
+
+// Values in the order they were first set, as Windows keeps a key's list; a name or data that does not
+// fit gives ERROR_MORE_DATA, the name's count includes no terminator.
+LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameUnits, LPDWORD reserved,
+                             LPDWORD type, LPBYTE data, LPDWORD dataBytes)
+{
+    Log("RegEnumValueW", nullptr, {key, index});
+    DWORD error;
+    if (Injected("RegEnumValueW", &error)) return static_cast<LSTATUS>(error);
+    std::wstring base;
+    REGSAM access;
+    if (!BasePath(key, &base, &access)) return ERROR_INVALID_HANDLE;
+    if (!valueName || !valueNameUnits || reserved || (data && !dataBytes)) return ERROR_INVALID_PARAMETER;
+    if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    RegKey *k = Walk(base, false);
+    if (!k) return ERROR_FILE_NOT_FOUND;
+    std::vector<const RegValueRec *> listed;
+    for (const auto &entry : k->values) listed.push_back(&entry.second);
+    std::sort(listed.begin(), listed.end(), [](const RegValueRec *a, const RegValueRec *b) { return a->order < b->order; });
+    if (index >= listed.size()) return ERROR_NO_MORE_ITEMS;
+    const RegValueRec &rec = *listed[index];
+    if (rec.name.size() + 1 > *valueNameUnits) return ERROR_MORE_DATA;
+    std::copy(rec.name.begin(), rec.name.end(), valueName);
+    valueName[rec.name.size()] = L'\0';
+    *valueNameUnits = static_cast<DWORD>(rec.name.size());
+    if (type) *type = rec.value.type;
+    LSTATUS status = ERROR_SUCCESS;
+    if (data) {
+        if (rec.value.data.size() > *dataBytes)
+            status = ERROR_MORE_DATA;
+        else
+            std::copy(rec.value.data.begin(), rec.value.data.end(), data);
+    }
+    if (dataBytes) *dataBytes = static_cast<DWORD>(rec.value.data.size());
+    return status;
+}
+
+// A key without subkeys only, as RegDeleteKeyW does.
+LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey)
+{
+    Log("RegDeleteKeyW", nullptr, {key, Text(subKey)});
+    DWORD error;
+    if (Injected("RegDeleteKeyW", &error)) return static_cast<LSTATUS>(error);
+    std::wstring base;
+    REGSAM access;
+    if (!BasePath(key, &base, &access)) return ERROR_INVALID_HANDLE;
+    if (!subKey || !*subKey) return ERROR_INVALID_PARAMETER;
+    std::vector<std::wstring> parts = Split(Join(base, subKey));
+    if (parts.empty()) return ERROR_INVALID_PARAMETER;
+    std::wstring leaf = parts.back();
+    parts.pop_back();
+    std::wstring parent;
+    for (const std::wstring &p : parts) parent += (parent.empty() ? L"" : L"\\") + p;
+    RegKey *up = Walk(parent, false);
+    if (!up) return ERROR_FILE_NOT_FOUND;
+    auto it = up->subkeys.find(leaf);
+    if (it == up->subkeys.end()) return ERROR_FILE_NOT_FOUND;
+    if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    up->subkeys.erase(it);
     return ERROR_SUCCESS;
 }
 
@@ -236,6 +298,7 @@ bool RegKeyExists(const std::wstring &path) { return Walk(path, false) != nullpt
 void SetRegValue(const std::wstring &path, const std::wstring &name, const RegValue &value)
 {
     RegValueRec &rec = Walk(path, true)->values[Lower(name)];
+    if (rec.order == 0) rec.order = ++D().regValueOrder;
     rec.name = name;
     rec.value = value;
 }

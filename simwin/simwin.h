@@ -34,6 +34,8 @@ struct Leftovers {  // what the program still held when its process ended
     int mutexHandles = 0;
     int keyHandles = 0;
     int tokenHandles = 0;
+    int winEventHooks = 0;
+    int processHandles = 0;
 };
 struct ProgramResult {
     int exitCode = -1;            // wWinMain's result, or 0 when the session ended the process
@@ -73,6 +75,7 @@ struct WindowSpec {
     bool refusesStyleChanges = false;  // SetWindowLongW reports success but nothing changes
     bool refusesAttributes = false;    // SetLayeredWindowAttributes fails with ERROR_ACCESS_DENIED (higher rights)
     HWND parent = nullptr;             // a child control of that window (WS_CHILD is added)
+    HWND owner = nullptr;              // a top-level window owned by that one (GW_OWNER)
     int answerDelayMs = 0;             // its thread answers sent messages after this long; kNeverAnswers: hung
 };
 const int kNeverAnswers = -1;
@@ -91,6 +94,22 @@ void SetAnswerDelay(HWND hwnd, int ms);
 std::map<std::wstring, HANDLE> PropsOf(HWND hwnd);  // its SetPropW entries, also those of a dead copy
 void SetPropFromOtherProcess(HWND hwnd, const std::wstring &name, uintptr_t value);  // SetPropW by another program
 void SetStyleChangingDelay(HWND hwnd, int ms);  // its WM_STYLECHANGING handler takes `ms` beyond answering
+
+// ---- Other programs' processes and the window events of their windows ---------------------------
+// OpenProcess, QueryFullProcessImageNameW and GetProcessTimes answer for these; a pid without a process,
+// or one that ended, cannot be opened. A process started again under the same id gets a new start time.
+void StartProcess(DWORD pid, const std::wstring &imagePath, uint64_t startTime);
+void EndProcess(DWORD pid);
+void DenyProcessAccess(DWORD pid, bool denied = true);  // OpenProcess fails with ERROR_ACCESS_DENIED
+// A foreign window shown (created visible, or shown by its owner or the system) raises EVENT_OBJECT_SHOW
+// for it; the program's out-of-context hooks get the events from its message loop (GetMessageW, PeekMessageW
+// and modal loops), in order.
+void ShowAsOwner(HWND hwnd, bool show);  // ShowWindow by its owner, without activation
+void SwitchDesktopAndBack();  // every visible foreign top-level window hidden, then shown again, as a virtual
+                              // desktop switch away and back does
+int ProgramWinEventHooks();
+int WinEventsDelivered();     // calls of the program's event procedures
+int ProgramProcessHandles();  // OpenProcess handles the program has not closed
 
 // ---- Calls that wait on another program's thread ------------------------------------------------
 // SendMessageW and SendMessageTimeoutW to another program's window, SetWindowLongW with GWL_STYLE or

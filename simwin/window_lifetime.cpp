@@ -84,6 +84,11 @@ Leftovers ReclaimProgramProcess()
     left.keyHandles = static_cast<int>(D().openKeys.size());
     left.tokenHandles = static_cast<int>(D().tokenHandles.size());
     D().tokenHandles.clear();
+    left.winEventHooks = static_cast<int>(D().winEventHooks.size());
+    left.processHandles = static_cast<int>(D().processHandles.size());
+    D().winEventHooks.clear();
+    D().winEvents.clear();
+    D().processHandles.clear();
     for (auto &entry : D().windows)
         if (entry.second.alive && IsProgramWindow(entry.second)) DestroyTree(entry.second.handle, false);
     RemoveProgramHooks();

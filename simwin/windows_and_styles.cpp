@@ -63,6 +63,7 @@ void Show(WindowRec &w, bool show, bool activate)
         else
             w.style &= ~WS_VISIBLE;
         if (show) Invalidate(w, true);
+        if (show) RaiseWinEvent(EVENT_OBJECT_SHOW, w);
     }
     if (!show && D().foreground == w.handle) D().foreground = nullptr;
     if (show && activate && !w.parent) {

@@ -79,6 +79,7 @@ HWND WINAPI GetWindow(HWND hwnd, UINT command)
     Log("GetWindow", hwnd, {command});
     WindowRec *w = FindOrFail(hwnd);
     if (!w) return nullptr;
+    if (command == GW_OWNER) return Find(w->owner) ? w->owner : nullptr;
     if (command != GW_HWNDNEXT && command != GW_HWNDPREV) {
         Fail(ERROR_INVALID_PARAMETER);
         return nullptr;

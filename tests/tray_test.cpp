@@ -84,6 +84,7 @@ std::vector<std::wstring> ExpectedMenu(const std::vector<WindowItem> &windows, b
     if (any)
         items.push_back({MF_SEPARATOR, 0, L""});
     items.push_back({MF_STRING | (any ? 0u : MF_GRAYED), IDM_RESET_ALL, program_text::TEXT_MENU_RESET_ALL});
+    items.push_back({MF_STRING, IDM_REMEMBER_PROGRAMS, program_text::TEXT_MENU_REMEMBER});
     items.push_back({MF_STRING | (autostartChecked ? MF_CHECKED : 0u), IDM_AUTOSTART, program_text::TEXT_MENU_AUTOSTART});
     if (restartItem)
         items.push_back({MF_STRING, IDM_RESTART_AS_ADMIN, program_text::TEXT_MENU_RESTART_AS_ADMIN});
@@ -622,21 +623,21 @@ const std::vector<sim::Monitor> k1280x800 = {{{0, 0, 1280, 800}, {0, 0, 1280, 76
 INSTANTIATE_TEST_SUITE_P(
     Screens, TallMenuTest,
     ::testing::Values(
-        // (1040 - 129) / 16 = 56 windows fit.
-        TallMenuRow{"fits_exactly_at_1920x1080", 96, {}, {1850, 1060}, 56, 16, 56, 0},
-        TallMenuRow{"one_too_many_at_1920x1080", 96, {}, {1850, 1060}, 57, 16, 55, 1},
-        // 73 in "More windows", 64 a column: (1040 - 6) / 16.
-        TallMenuRow{"all_slots_at_1920x1080", 96, {}, {1850, 1060}, 128, 16, 55, 2},
-        // (760 - 129) / 16 = 39 rows; 90 in "More windows", 47 a column.
-        TallMenuRow{"all_slots_at_1280x800", 96, k1280x800, {1250, 790}, 128, 9, 38, 2},
-        // Themed rows: (1040 - 8 - 132 - 21) / 22 = 39; 46 a column.
-        TallMenuRow{"all_slots_themed", 96, {}, {1850, 1060}, 128, 16, 38, 2, 22, 7, 8},
-        // Wine's at 144 dpi, 24, 13 and 9: (1040 - 192) / 24 = 35; 42 a column.
-        TallMenuRow{"all_slots_at_144_dpi", 144, {}, {1850, 1060}, 128, 7, 34, 3},
-        // The monitor clicked on counts: (600 - 129) / 16 = 29; 37 a column.
-        TallMenuRow{"small_second_monitor", 96, kPrimaryAndSmallRight, {2900, 590}, 128, 5, 28, 3},
-        // (240 - 129) / 16 = 6; 14 a column.
-        TallMenuRow{"tiny_screen", 96, {{{0, 0, 320, 240}, {0, 0, 320, 240}}}, {300, 230}, 20, 0, 5, 2}),
+        // (1040 - 145) / 16 = 55 windows fit.
+        TallMenuRow{"fits_exactly_at_1920x1080", 96, {}, {1850, 1060}, 55, 15, 55, 0},
+        TallMenuRow{"one_too_many_at_1920x1080", 96, {}, {1850, 1060}, 56, 15, 54, 1},
+        // 74 in "More windows", 64 a column: (1040 - 6) / 16.
+        TallMenuRow{"all_slots_at_1920x1080", 96, {}, {1850, 1060}, 128, 15, 54, 2},
+        // (760 - 145) / 16 = 38 rows; 91 in "More windows", 47 a column.
+        TallMenuRow{"all_slots_at_1280x800", 96, k1280x800, {1250, 790}, 128, 8, 37, 2},
+        // Themed rows: (1040 - 8 - 154 - 21) / 22 = 38; 46 a column.
+        TallMenuRow{"all_slots_themed", 96, {}, {1850, 1060}, 128, 15, 37, 2, 22, 7, 8},
+        // Wine's at 144 dpi, 24, 13 and 9: (1040 - 216) / 24 = 34; 42 a column.
+        TallMenuRow{"all_slots_at_144_dpi", 144, {}, {1850, 1060}, 128, 6, 33, 3},
+        // The monitor clicked on counts: (600 - 145) / 16 = 28; 37 a column.
+        TallMenuRow{"small_second_monitor", 96, kPrimaryAndSmallRight, {2900, 590}, 128, 4, 27, 3},
+        // (240 - 145) / 16 = 5; 14 a column.
+        TallMenuRow{"tiny_screen", 96, {{{0, 0, 320, 240}, {0, 0, 320, 240}}}, {300, 230}, 20, 0, 4, 2}),
     RowName());
 
 // ---- Which icon callbacks open the menu ---------------------------------------------------------
@@ -1244,7 +1245,7 @@ TEST_F(TrayTest, CommandIdsWithoutACommandDoNothingAndTheNotificationCodeIsIgnor
     WelcomedBefore();
     HWND plain = Foreign(L"Plain");
     // Below, between and above the commands, and past the last window item.
-    const UINT idle[] = {0, IDM_RESET_ALL - 1, IDM_RESTART_AS_ADMIN + 1, IDM_RESET_WINDOW_BASE - 1,
+    const UINT idle[] = {0, IDM_RESET_ALL - 1, IDM_REMEMBER_PROGRAMS + 1, IDM_RESET_WINDOW_BASE - 1,
                          IDM_RESET_WINDOW_BASE + MAX_TRACKED_WINDOWS, 0xFFFF};
     Play({MoreTransparent(plain, 2),
          [&] {

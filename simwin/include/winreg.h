@@ -58,3 +58,6 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD
                               DWORD dataBytes);
 LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName);
 LSTATUS WINAPI RegCloseKey(HKEY key);
+LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameUnits, LPDWORD reserved,
+                             LPDWORD type, LPBYTE data, LPDWORD dataBytes);
+LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey);

@@ -483,6 +483,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd);
 BOOL WINAPI IsWindow(HWND hwnd);
 BOOL WINAPI IsWindowVisible(HWND hwnd);
 #define GW_HWNDNEXT 2
+#define GW_OWNER 4
 #define GW_HWNDPREV 3
 HWND WINAPI GetWindow(HWND hwnd, UINT command);
 HWND WINAPI GetTopWindow(HWND hwnd);
@@ -644,3 +645,23 @@ typedef struct tagMENUINFO {
 typedef const MENUINFO *LPCMENUINFO;
 BOOL WINAPI SetMenuInfo(HMENU menu, LPCMENUINFO info);
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+// Window events, delivered out of context on the thread that set the hook, from its message loop.
+SIM_DECLARE_HANDLE(HWINEVENTHOOK);
+typedef void (CALLBACK *WINEVENTPROC)(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG idObject, LONG idChild,
+                                      DWORD eventThread, DWORD eventTime);
+#define EVENT_OBJECT_CREATE 0x8000
+#define EVENT_OBJECT_DESTROY 0x8001
+#define EVENT_OBJECT_SHOW 0x8002
+#define EVENT_OBJECT_HIDE 0x8003
+#define WINEVENT_OUTOFCONTEXT 0x0000
+#define WINEVENT_SKIPOWNTHREAD 0x0001
+#define WINEVENT_SKIPOWNPROCESS 0x0002
+#define WINEVENT_INCONTEXT 0x0004
+#define OBJID_WINDOW ((LONG)0x00000000)
+#define OBJID_CARET ((LONG)0xFFFFFFF8)
+#define OBJID_CURSOR ((LONG)0xFFFFFFF7)
+#define CHILDID_SELF 0
+HWINEVENTHOOK WINAPI SetWinEventHook(DWORD eventMin, DWORD eventMax, HMODULE module, WINEVENTPROC proc,
+                                     DWORD processId, DWORD threadId, DWORD flags);
+BOOL WINAPI UnhookWinEvent(HWINEVENTHOOK hook);

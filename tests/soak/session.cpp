@@ -299,7 +299,8 @@ void Session::PlayMenuEvent(const sim::MenuShown &menu)
     for (const auto &submenu : menu.submenus) items.insert(items.end(), submenu.second.begin(), submenu.second.end());
     std::vector<UINT_PTR> ids;
     for (const sim::MenuItem &item : items)
-        if (!(item.flags & (MF_SEPARATOR | MF_POPUP)) && item.id != IDM_EXIT && item.id != IDM_RESTART_AS_ADMIN)
+        if (!(item.flags & (MF_SEPARATOR | MF_POPUP)) && item.id != IDM_EXIT && item.id != IDM_RESTART_AS_ADMIN &&
+            item.id != IDM_REMEMBER_PROGRAMS)
             ids.push_back(item.id);
     UINT_PTR id = random_.Pick(ids);
     for (const sim::MenuItem &item : items)

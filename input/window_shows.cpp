@@ -1,0 +1,39 @@
+#include "input/input.h"
+
+#include "engine/program_memory.h"
+#include "shared/identifiers.h"
+#include "shared/process_values.h"
+
+static HWINEVENTHOOK s_showHook;
+
+// Out of context, so it runs on this thread from its message loop, also inside the wait of a call
+// into another program's window: the window is given its percent from the queue, after that call.
+static void CALLBACK HandleWindowShown(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild, DWORD,
+                                       DWORD)
+{
+    if (event != EVENT_OBJECT_SHOW || idObject != OBJID_WINDOW || idChild != CHILDID_SELF || !hwnd)
+        return;
+    if (IsFirstShowOfRememberedProgram(hwnd))
+        PostMessageW(g_mainWindow, WM_REMEMBERED_SHOW, (WPARAM)hwnd, 0);
+}
+
+// Installed only while a program is remembered: otherwise no show wakes the program.
+void UpdateShowHook()
+{
+    bool wanted = IsWatchingWindowShows();
+    if (wanted && !s_showHook) {
+        s_showHook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, NULL, HandleWindowShown, 0, 0,
+                                     WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+        if (s_showHook)
+            NoteWindowsOpenNow();
+    } else if (!wanted && s_showHook) {
+        RemoveShowHook();
+    }
+}
+
+void RemoveShowHook()
+{
+    if (s_showHook)
+        UnhookWinEvent(s_showHook);
+    s_showHook = NULL;
+}
