@@ -15,6 +15,7 @@ import time
 import cases_harness  # noqa: F401  (the cases register themselves)
 import cases_hung  # noqa: F401
 import cases_lifetime  # noqa: F401
+import cases_memory  # noqa: F401
 import cases_opacity  # noqa: F401
 import cases_osd  # noqa: F401
 import cases_refusals  # noqa: F401

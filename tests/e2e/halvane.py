@@ -11,9 +11,10 @@ OSD_CLASS = "HalvaneOSD"
 TRAY_CLASS = "__winex11_standalone_tray"  # Wine's notification area when there is no taskbar
 
 # Tray menu items as VK_UP reaches them when nothing is selected (separators are skipped).
-FROM_BOTTOM = {"exit": 1, "how_to_use": 2, "autostart": 3, "reset_all": 4}
+FROM_BOTTOM = {"exit": 1, "how_to_use": 2, "autostart": 3, "remember": 4, "reset_all": 5}
 # A copy without administrator rights has "Restart as administrator" below "Start with Windows".
-FROM_BOTTOM_LIMITED = {"exit": 1, "how_to_use": 2, "restart_as_admin": 3, "autostart": 4, "reset_all": 5}
+FROM_BOTTOM_LIMITED = {"exit": 1, "how_to_use": 2, "restart_as_admin": 3, "autostart": 4, "remember": 5,
+                       "reset_all": 6}
 
 
 class ProcessOf:

@@ -280,7 +280,7 @@ void RunBroadcast(const Args& args, JsonReply& reply) {
     reply.number("message", message).flag("posted", posted != FALSE);
 }
 
-// process PID: whether it runs, and its exit code once it ended. The first call keeps a handle,
+// process PID: whether it runs, its image path, and its exit code once it ended. The first call keeps a handle,
 // so the exit code stays readable after the process is gone.
 void RunProcess(const Args& args, JsonReply& reply) {
     static std::map<DWORD, HANDLE> handles;
@@ -295,6 +295,9 @@ void RunProcess(const Args& args, JsonReply& reply) {
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
     bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    reply.flag("running", running).number("exitCode", running ? -1 : static_cast<long long>(code));
+    wchar_t path[1024];
+    DWORD units = 1024;
+    if (!QueryFullProcessImageNameW(process, 0, path, &units)) path[0] = L'\0';
+    reply.flag("running", running).number("exitCode", running ? -1 : static_cast<long long>(code)).text("path", path);
     if (running) reply.number("elevationType", ElevationTypeOf(process));
 }
