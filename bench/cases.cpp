@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/program_memory.h"
 #include "engine/tracked_windows.h"
 #include "feedback/tray.h"
 #include "input/input.h"
@@ -118,6 +119,44 @@ void RunMenu()
     ShowTrayMenu();
 }
 
+// ---- A window shown, as the window-event hook hands it on --------------------------------------
+
+const DWORD SHOWN_PID = 7001;
+const int SHOWN_WINDOWS = 4096;  // more than the windows the memory keeps as seen, so each comes new
+HWND g_shown[SHOWN_WINDOWS];
+int g_nextShown;
+
+// Option on, one program remembered; the shown windows are another program's, top-level.
+void SetUpShows(bool on, bool children)
+{
+    sim::ResetDesktop();
+    CreateStandInMainWindow();
+    sim::StartProcess(SHOWN_PID, L"C:\\Programs\\Viewer\\viewer.exe", 1000);
+    sim::SetRegDword(L"Software\\Halvane", L"RememberPrograms", on ? 1 : 0);
+    sim::SetRegDword(L"Software\\Halvane\\Programs", L"C:\\Programs\\Editor\\editor.exe", 70);
+    StartProgramMemory();
+    sim::WindowSpec shape;
+    shape.pid = SHOWN_PID;
+    HWND parent = sim::CreateForeignWindow(shape);
+    if (children)
+        shape.parent = parent;
+    for (HWND &hwnd : g_shown) hwnd = sim::CreateForeignWindow(shape);
+    g_nextShown = 0;
+    sim::ClearCallLog();
+}
+
+void SetUpShowsOff() { SetUpShows(false, false); }
+void SetUpShowsOn() { SetUpShows(true, false); }
+void SetUpChildShowsOn() { SetUpShows(true, true); }
+
+void RunNewShow()
+{
+    IsFirstShowOfRememberedProgram(g_shown[g_nextShown]);
+    g_nextShown = (g_nextShown + 1) % SHOWN_WINDOWS;
+}
+
+void RunShowAgain() { IsFirstShowOfRememberedProgram(g_shown[0]); }
+
 }  // namespace
 
 const BenchCase BENCH_CASES[] = {
@@ -136,6 +175,14 @@ const BenchCase BENCH_CASES[] = {
     {"acquire-known", "AcquireTrackedWindow, window in slot 126, 127 slots in use", "AcquireTrackedWindow",
      SetUpTable127, RunAcquireKnown, TidyMessages, CALLS_PER_TIDY},
     {"menu", "tray menu built and shown, 128 slots in use", "ShowTrayMenu", SetUpMenu, RunMenu, TidyMessages, 1},
+    {"show-off", "window shown, memory off (no hook is installed then)", "IsFirstShowOfRememberedProgram",
+     SetUpShowsOff, RunNewShow, TidyMessages, CALLS_PER_TIDY},
+    {"show-child", "child window shown, memory on", "IsFirstShowOfRememberedProgram", SetUpChildShowsOn,
+     RunNewShow, TidyMessages, CALLS_PER_TIDY},
+    {"show-new", "new top-level window of a process asked before, memory on", "IsFirstShowOfRememberedProgram",
+     SetUpShowsOn, RunNewShow, TidyMessages, CALLS_PER_TIDY},
+    {"show-again", "top-level window shown again, memory on", "IsFirstShowOfRememberedProgram", SetUpShowsOn,
+     RunShowAgain, TidyMessages, CALLS_PER_TIDY},
 };
 
 const size_t BENCH_CASE_COUNT = sizeof(BENCH_CASES) / sizeof(BENCH_CASES[0]);

@@ -4,8 +4,6 @@
 #include "shared/identifiers.h"
 #include "shared/process_values.h"
 
-static HWINEVENTHOOK s_showHook;
-
 // Out of context, so it runs on this thread from its message loop, also inside the wait of a call
 // into another program's window: the window is given its percent from the queue, after that call.
 static void CALLBACK HandleWindowShown(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild, DWORD,
@@ -21,19 +19,19 @@ static void CALLBACK HandleWindowShown(HWINEVENTHOOK, DWORD event, HWND hwnd, LO
 void UpdateShowHook()
 {
     bool wanted = IsWatchingWindowShows();
-    if (wanted && !s_showHook) {
-        s_showHook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, NULL, HandleWindowShown, 0, 0,
+    if (wanted && !g_showHook) {
+        g_showHook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, NULL, HandleWindowShown, 0, 0,
                                      WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
-        if (s_showHook)
+        if (g_showHook)
             NoteWindowsOpenNow();
-    } else if (!wanted && s_showHook) {
+    } else if (!wanted && g_showHook) {
         RemoveShowHook();
     }
 }
 
 void RemoveShowHook()
 {
-    if (s_showHook)
-        UnhookWinEvent(s_showHook);
-    s_showHook = NULL;
+    if (g_showHook)
+        UnhookWinEvent(g_showHook);
+    g_showHook = NULL;
 }

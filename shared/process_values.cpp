@@ -7,6 +7,7 @@ HWND g_mainWindow;
 HWND g_osdWindow;
 UINT g_taskbarCreatedMessage;
 HHOOK g_mouseHook;
+HWINEVENTHOOK g_showHook;
 NOTIFYICONDATAW g_trayIcon;
 bool g_sweepTimerSet;
 bool g_withoutAdminRights;

@@ -351,6 +351,7 @@ std::string InvariantChecker::CheckAllPutBack(const char *when, bool tableMustBe
                 return std::string(when) + ": slot " + std::to_string(i) + " still in use";
     }
     for (HWND h : LiveWindows()) {
+        if (!tableMustBeEmpty && FindTrackedWindow(h)) continue;  // the program holds it again
         if (notAnswering_.count(h)) {  // kept as it is, with the stamp that puts it back later
             std::string failure = sim::PropsOf(h).empty() ? "" : CheckStampMatches(h, nullptr);
             if (failure.empty()) continue;

@@ -45,7 +45,8 @@ public:
 
     // Every rule between events; empty when all hold.
     std::string CheckBetweenEvents(const Expectations &expected);
-    // After a logoff query or the exit: no slot in use, every live foreign window as captured.
+    // After a logoff query or the exit: no slot in use, every live foreign window as captured. Without
+    // tableMustBeEmpty, the windows the program tracks again (given a remembered percent) are its own.
     std::string CheckAllPutBack(const char *when, bool tableMustBeEmpty) const;
     int LiveTrackedWindows() const;  // slots in use whose window still exists
     // Its thread does not answer within the program's bound: it may stay changed and tracked (or, after

@@ -121,6 +121,26 @@ void SetRandomRegistry(Random &random, std::string *description)
 
 }  // namespace
 
+std::string RememberRandomPrograms(Random &random)
+{
+    static const wchar_t kSettings[] = L"Software\\Halvane";
+    static const wchar_t kPrograms[] = L"Software\\Halvane\\Programs";
+    const std::wstring paths[] = {L"C:\\Apps\\Editor\\editor.exe", L"C:\\Apps\\Viewer\\viewer.exe",
+                                  L"D:\\Tools\\term.exe"};
+    const DWORD pids[] = {sim::kOtherPid, 2020, 6000, 6001, 6002, 6003};
+    std::string description = ", remembering:";
+    sim::SetRegDword(kSettings, L"RememberPrograms", 1);
+    for (DWORD pid : pids) sim::StartProcess(pid, paths[random.Below(3)], 1000 + pid);
+    for (const std::wstring &path : paths) {
+        if (!random.Chance(60)) continue;
+        int percent = random.Between(5, 95);
+        sim::SetRegDword(kPrograms, path, static_cast<DWORD>(percent));
+        description += " " + Narrow(path) + "=" + std::to_string(percent);
+    }
+    if (random.Chance(20)) sim::SetRegString(kPrograms, paths[0], L"70"), description += " editor:REG_SZ";
+    return description;
+}
+
 DesktopSetup SetUpRandomDesktop(Random &random, InvariantChecker &checker)
 {
     DesktopSetup setup;

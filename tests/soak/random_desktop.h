@@ -19,6 +19,10 @@ struct DesktopSetup {
 // Screen, monitors, registry, hotkeys taken, the desktop's own windows and a few foreign windows.
 DesktopSetup SetUpRandomDesktop(Random &random, InvariantChecker &checker);
 
+// The memory of programs on: the foreign windows' processes run two programs or three, some of them
+// remembered, a value that holds no program among them now and then. Returns what it set up.
+std::string RememberRandomPrograms(Random &random);
+
 // One foreign window of a random kind, adopted by the checker.
 HWND CreateRandomWindow(Random &random, InvariantChecker &checker, std::string *description);
 

@@ -197,6 +197,7 @@ void Session::Run()
 {
     sim::ResetDesktop();
     DesktopSetup setup = SetUpRandomDesktop(random_, checker_);
+    if (config_.rememberPrograms) setup.description += RememberRandomPrograms(random_);
     expected_.hotkeys = 4 - setup.hotkeysTaken;
     expected_.trayIcon = !setup.taskbarDown;
     if (forgeries_.Chance(30))
@@ -300,7 +301,7 @@ void Session::PlayMenuEvent(const sim::MenuShown &menu)
     std::vector<UINT_PTR> ids;
     for (const sim::MenuItem &item : items)
         if (!(item.flags & (MF_SEPARATOR | MF_POPUP)) && item.id != IDM_EXIT && item.id != IDM_RESTART_AS_ADMIN &&
-            item.id != IDM_REMEMBER_PROGRAMS)
+            (config_.rememberPrograms || item.id != IDM_REMEMBER_PROGRAMS))
             ids.push_back(item.id);
     UINT_PTR id = random_.Pick(ids);
     for (const sim::MenuItem &item : items)
@@ -782,7 +783,7 @@ void Session::RestartAfterTheEnd()
     Note("the windows answer again; the next copy starts");
     ForgetProgramMemory();
     sim::PushAction([this] {
-        Check(checker_.CheckAllPutBack("at the next start", true));
+        Check(checker_.CheckAllPutBack("at the next start", !config_.rememberPrograms));
         sim::PostFromOtherProcess(MainWindow(), WM_CLOSE, 0, 0);
     });
     sim::ProgramResult result = sim::RunProgram();
@@ -1028,7 +1029,7 @@ void RunSessionHere(const SessionConfig &config, int reportFd)
 std::string ReplayCommand(const SessionConfig &config)
 {
     return "tools/soak.sh --replay " + std::to_string(config.seed) + " --events " + std::to_string(config.eventLimit) +
-           (config.turnsOneByOne ? " --one-by-one 1" : "");
+           (config.turnsOneByOne ? " --one-by-one 1" : "") + (config.rememberPrograms ? " --remember 1" : "");
 }
 
 }  // namespace soak

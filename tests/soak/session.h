@@ -11,6 +11,7 @@ struct SessionConfig {
     int eventLimit = 200;  // the session plays between 1 and this many events, as the seed decides
     bool verbose = false;  // print every event to stderr as it is played
     bool turnsOneByOne = false;  // each turn of a burst is handled before the next is made: none queue together
+    bool rememberPrograms = false;  // the option on at the start, programs remembered, and its menu item chosen too
 };
 
 struct SessionOutcome {

@@ -1,5 +1,5 @@
 // The soak: many seeded sessions, several at a time, each in a child process of its own.
-//   halvane_soak [--sessions N] [--first-seed S] [--events L] [--jobs J]
+//   halvane_soak [--sessions N] [--first-seed S] [--events L] [--jobs J] [--remember 1]
 //   halvane_soak --replay SEED [--events L] [--one-by-one 1]     one session, every event printed
 // Each seed runs twice: with the turns of a burst queued together and with them one by one; both
 // must pass and end in the same state. Ends with "sessions: N, events: N, windows restored: N,
@@ -24,11 +24,12 @@ struct Options {
     long jobs = 0;  // 0: one per core
     bool replay = false;
     bool oneByOne = false;  // the replay's turns one by one
+    bool remember = false;  // the memory of programs on
 };
 
 [[noreturn]] void Usage()
 {
-    std::fprintf(stderr, "usage: halvane_soak [--sessions N] [--first-seed S] [--events L] [--jobs J]\n"
+    std::fprintf(stderr, "usage: halvane_soak [--sessions N] [--first-seed S] [--events L] [--jobs J] [--remember 1]\n"
                          "       halvane_soak --replay SEED [--events L] [--one-by-one 1]\n");
     std::exit(2);
 }
@@ -46,6 +47,7 @@ Options Parse(int argc, char **argv)
         else if (flag == "--jobs") o.jobs = std::atol(value);
         else if (flag == "--replay") o.replay = true, o.firstSeed = std::strtoull(value, nullptr, 10), o.sessions = 1;
         else if (flag == "--one-by-one") o.oneByOne = std::atoi(value) != 0;
+        else if (flag == "--remember") o.remember = std::atoi(value) != 0;
         else Usage();
     }
     if (o.sessions < 1 || o.events < 1) Usage();
@@ -72,6 +74,7 @@ int main(int argc, char **argv)
             config.turnsOneByOne = options.replay ? options.oneByOne : run % 2 == 1;
             config.eventLimit = options.events;
             config.verbose = options.replay;
+            config.rememberPrograms = options.remember;
             soak::RunningSession session = soak::StartSession(config);
             running[session.pid] = session;
         }

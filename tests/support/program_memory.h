@@ -19,6 +19,7 @@ inline void ForgetProgramMemory()
     g_osdWindow = nullptr;
     g_taskbarCreatedMessage = 0;
     g_mouseHook = nullptr;
+    g_showHook = nullptr;
     std::memset(&g_trayIcon, 0, sizeof g_trayIcon);
     g_callsWaiting = 0;
     g_restoreDeadline = 0;
