@@ -279,15 +279,20 @@ static int PercentFor(HWND hwnd)
 }
 
 // Nothing is shown: nothing was asked at this moment, and a refused window is left alone.
-void GiveRememberedPercent(HWND hwnd)
+static bool GivePercent(HWND hwnd)
 {
     int percent = PercentFor(hwnd);
-    if (percent > 0)
-        SetUntouchedWindowOpacity(hwnd, percent);
+    return percent > 0 && SetUntouchedWindowOpacity(hwnd, percent).outcome == OUTCOME_OPACITY;
+}
+
+void GiveRememberedPercent(HWND hwnd)
+{
+    GivePercent(hwnd);
 }
 
 struct OpenWindows {
     HWND windows[MAX_TRACKED_WINDOWS];
+    bool given[MAX_TRACKED_WINDOWS];
     int count;
 };
 
@@ -299,7 +304,19 @@ static BOOL CALLBACK CollectRemembered(HWND hwnd, LPARAM lParam)
     return open->count < MAX_TRACKED_WINDOWS;
 }
 
-// Collected first: each change may wait on its window, and windows come and go meanwhile.
+// A window given its percent that lost its slot while it still exists was put back by a logoff
+// query that came inside a later wait.
+static bool AnyPutBack(const OpenWindows &open, int given)
+{
+    for (int i = 0; i < given; ++i) {
+        if (open.given[i] && !FindTrackedWindow(open.windows[i]) && IsWindow(open.windows[i]))
+            return true;
+    }
+    return false;
+}
+
+// Collected first: each change may wait on its window, and windows come and go meanwhile. The
+// windows after a logoff query are left alone: the session may be ending.
 void GiveOpenWindowsTheirPercent()
 {
     if (!IsWatchingWindowShows())
@@ -307,6 +324,6 @@ void GiveOpenWindowsTheirPercent()
     OpenWindows open;
     open.count = 0;
     EnumWindows(CollectRemembered, (LPARAM)&open);
-    for (int i = 0; i < open.count; ++i)
-        GiveRememberedPercent(open.windows[i]);
+    for (int i = 0; i < open.count && !AnyPutBack(open, i); ++i)
+        open.given[i] = GivePercent(open.windows[i]);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/identifiers.h"
+#include "tests/support/program_memory.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/registry_log.h"
 #include "tests/support/scenario.h"
@@ -180,6 +181,32 @@ TEST_F(ProgramMemory, OpenWindowsGetThePercentAtStartAndNewOnesAtTheirFirstShow)
     EXPECT_EQ(RunScenario({}).exitCode, 0);
     EXPECT_EQ(AlphaOf(before), 255) << "put back at the end";
     EXPECT_EQ(RememberedPercent(kEditorPath), 70u) << "kept";
+}
+
+TEST_F(ProgramMemory, APercentSetBeforeARestartComesBack)
+{
+    Option(1);
+    HWND editor = EditorWindow();
+    Steps(editor, -6);
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+    ASSERT_EQ(AlphaOf(editor), 255) << "put back at the exit";
+    ForgetProgramMemory();  // a new process
+    sim::PushAction(Check([&] { EXPECT_EQ(AlphaOf(editor), kAlpha70) << "at the next start"; }));
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+}
+
+// The windows after a logoff query that came inside the wait of one of them are left alone.
+TEST_F(ProgramMemory, ALogoffQueryInsideTheStartStopsTheWindowsAfterIt)
+{
+    Option(1);
+    Remembered(kEditorPath, 70);
+    HWND last = EditorWindow(), second = EditorWindow(), first = EditorWindow();  // the top one first
+    sim::PushInsideWait(sim::act::EndSession(true), "SetWindowLongW", second);
+    sim::PushAction(Check([&] {
+        EXPECT_EQ(sim::PendingInsideWaits(), 0u);
+        for (HWND w : {first, second, last}) EXPECT_FALSE(sim::Inspect(w).exStyle & WS_EX_LAYERED);
+    }));
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
 }
 
 // A window shown again is not new: what the user has made of it since stays.
