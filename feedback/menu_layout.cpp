@@ -62,20 +62,26 @@ static bool ItemRect(HMENU menu, int index, RECT *rect)
     return GetMenuItemRect(NULL, menu, (UINT)index, rect) && rect->bottom > rect->top;
 }
 
+static bool HoldsItems(HWND window, const RECT &first, const RECT &last, RECT *rect)
+{
+    return window && GetWindowRect(window, rect) && first.top >= rect->top && last.bottom <= rect->bottom;
+}
+
 void RememberMenuMetrics(HMENU menu, HWND menuWindow, POINT cursor)
 {
-    RECT window;
     RECT first;
     RECT separator;
     RECT last;
     int count = GetMenuItemCount(menu);
     // The title and the separator under it begin every menu.
-    if (count < 3 || !GetWindowRect(menuWindow, &window) || !ItemRect(menu, 0, &first) ||
-        !ItemRect(menu, 1, &separator) || !ItemRect(menu, count - 1, &last))
+    if (count < 3 || !ItemRect(menu, 0, &first) || !ItemRect(menu, 1, &separator) || !ItemRect(menu, count - 1, &last))
+        return;
+    // The window the idle message names; where that is the owner instead, the one the menu is drawn in.
+    RECT window;
+    POINT inFirst = {(first.left + first.right) / 2, (first.top + first.bottom) / 2};
+    if (!HoldsItems(menuWindow, first, last, &window) && !HoldsItems(WindowFromPoint(inFirst), first, last, &window))
         return;
     int frame = (window.bottom - window.top) - (last.bottom - first.top);
-    if (frame < 0 || first.top < window.top || last.bottom > window.bottom)
-        return;  // not the window this menu is drawn in
     MenuMetrics measured = {MonitorAt(cursor), first.bottom - first.top, separator.bottom - separator.top, frame};
     s_menuMetrics = measured;
 }

@@ -290,6 +290,7 @@ struct Desktop {
     HMENU trackedMenu = nullptr;  // the menu on the screen, in trackedMenuRect
     RECT trackedMenuRect{};
     int menuRow = 0, menuSeparator = 0, menuFrame = 0;  // SetMenuMetrics; 0: Wine's at the dpi
+    bool menuIdleNamesOwner = false;
     std::vector<MessageBoxShown> boxesShown;
     std::vector<size_t> openBoxes;  // indexes into boxesShown, innermost last
 

@@ -324,7 +324,8 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, H
     auto idle = [&] {
         if (idleSent || !notify) return;  // once per showing
         idleSent = true;
-        Send(owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(popup), kSystemPid);
+        HWND named = D().menuIdleNamesOwner ? owner : popup;
+        Send(owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(named), kSystemPid);
     };
     bool ended = RunModalLoop([index] { return D().menusShown[index].open; }, "TrackPopupMenu", idle);
     D().trackedMenu = nullptr;
@@ -373,6 +374,8 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 namespace sim {
 
 const std::vector<MenuShown> &MenusShown() { return D().menusShown; }
+
+void SetMenuIdleNamesOwner(bool owner) { D().menuIdleNamesOwner = owner; }
 
 void SetMenuMetrics(int row, int separator, int frame)
 {

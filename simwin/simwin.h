@@ -362,6 +362,8 @@ struct MenuShown {
 // How tall the simulated menus draw their rows: by default as Wine does (16, 9 and a frame of 6 at
 // 96 dpi, scaled for the dpi the program sees); a theme pads its rows more.
 void SetMenuMetrics(int row, int separator, int frame);
+// WM_ENTERIDLE's lParam: the menu's window, or with true the owner, as a system might send it.
+void SetMenuIdleNamesOwner(bool owner);
 struct MenuSize {
     int width, height;  // 240 per column; the frame and the tallest column
     int columns;

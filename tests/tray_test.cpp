@@ -528,6 +528,7 @@ struct TallMenuRow {
     int inMenu;         // once the first menu was measured on that monitor
     int columns;        // of "More windows" then; 0: none
     int row = 0, separator = 0, frame = 0;  // the menus' rows as drawn; 0: Wine's
+    bool idleNamesOwner = false;            // WM_ENTERIDLE names the owner, not the menu's window
 };
 
 class TallMenuTest : public SimTableTest<TallMenuRow> {};
@@ -542,6 +543,7 @@ TEST_P(TallMenuTest, EveryItemOnTheScreenAndEveryWindowListedOnce)
     sim::SetScreenDpi(row.dpi);
     if (row.row)
         sim::SetMenuMetrics(row.row, row.separator, row.frame);
+    sim::SetMenuIdleNamesOwner(row.idleNamesOwner);
     if (!row.monitors.empty())
         sim::SetMonitors(row.monitors);
     sim::SetTrayClickPoint(row.click);
@@ -617,9 +619,9 @@ const std::vector<sim::Monitor> kPrimaryAndSmallRight = {{{0, 0, 1920, 1080}, {0
                                                          {{1920, 0, 2944, 600}, {1920, 0, 2944, 600}}};
 const std::vector<sim::Monitor> k1280x800 = {{{0, 0, 1280, 800}, {0, 0, 1280, 760}}};
 
-// Wine's rows at 96 dpi: 16, separators 9, frame 6; with windows listed the fixed items are six
-// rows (the simulated copy runs without administrator rights) and three separators, 129 pixels.
-// The guess before: 40 a row, 9 fixed rows.
+// Wine's rows at 96 dpi: 16, separators 9, frame 6; with windows listed the fixed items are seven
+// rows (the simulated copy runs without administrator rights) and three separators, 145 pixels.
+// The guess before: 40 a row, 10 fixed rows.
 INSTANTIATE_TEST_SUITE_P(
     Screens, TallMenuTest,
     ::testing::Values(
@@ -628,6 +630,7 @@ INSTANTIATE_TEST_SUITE_P(
         TallMenuRow{"one_too_many_at_1920x1080", 96, {}, {1850, 1060}, 56, 15, 54, 1},
         // 74 in "More windows", 64 a column: (1040 - 6) / 16.
         TallMenuRow{"all_slots_at_1920x1080", 96, {}, {1850, 1060}, 128, 15, 54, 2},
+        TallMenuRow{"idle_names_the_owner", 96, {}, {1850, 1060}, 128, 15, 54, 2, 0, 0, 0, true},
         // (760 - 145) / 16 = 38 rows; 91 in "More windows", 47 a column.
         TallMenuRow{"all_slots_at_1280x800", 96, k1280x800, {1250, 790}, 128, 8, 37, 2},
         // Themed rows: (1040 - 8 - 154 - 21) / 22 = 38; 46 a column.
