@@ -31,9 +31,9 @@ extern bool g_restoreDeadlineSet;  // a restore of all windows is running
 // thread reads, written before it starts; it is freed only once the thread has ended.
 struct StyleWrite {
     HWND hwnd;  // null: free
-    LONG exStyle;
     HANDLE thread;
     WPARAM sequence;  // tells the end of this write from that of an earlier one to the same window
+    LONG exStyle;
     bool waitedFor;   // the main thread waits for it further up: only that wait frees it
 };
 // One for each window that may wait, and a write for a window whose last one has not ended yet
