@@ -114,11 +114,12 @@ static bool ProgramPathOf(HWND hwnd, wchar_t (&path)[PROGRAM_PATH_UNITS])
 
 static ProcessAnswer *KeptAnswer(DWORD pid, FILETIME started)
 {
-    for (ProcessAnswer &answer : s_processAnswers) {
-        if (answer.pid == pid && answer.programsVersion == s_programsVersion &&
-            answer.started.dwLowDateTime == started.dwLowDateTime &&
-            answer.started.dwHighDateTime == started.dwHighDateTime)
-            return &answer;
+    for (int i = 0; i < PROCESS_ANSWERS; ++i) {
+        ProcessAnswer *answer = &s_processAnswers[i];
+        if (answer->pid == pid && answer->programsVersion == s_programsVersion &&
+            answer->started.dwLowDateTime == started.dwLowDateTime &&
+            answer->started.dwHighDateTime == started.dwHighDateTime)
+            return answer;
     }
     return NULL;
 }
@@ -134,10 +135,10 @@ static int RememberedProgramOf(HWND hwnd)
     int program = -1;
     if (GetProcessTimes(process, &started, &exited, &kernel, &user)) {
         ProcessAnswer *kept = KeptAnswer(pid, started);
-        wchar_t path[PROGRAM_PATH_UNITS];
         if (kept) {
             program = kept->program;
         } else {
+            wchar_t path[PROGRAM_PATH_UNITS];
             program = ReadImagePath(process, path) ? FindProgram(path) : -1;
             ProcessAnswer &answer = s_processAnswers[s_nextProcessAnswer];
             s_nextProcessAnswer = (s_nextProcessAnswer + 1) % PROCESS_ANSWERS;
@@ -240,8 +241,8 @@ static bool SeenBefore(HWND hwnd)
 {
     UINT_PTR value = (UINT_PTR)hwnd;
     int set = (int)((value ^ (value >> 8) ^ (value >> 16)) % SEEN_SETS);
-    for (HWND seen : s_seen[set]) {
-        if (seen == hwnd)
+    for (int way = 0; way < SEEN_WAYS; ++way) {
+        if (s_seen[set][way] == hwnd)
             return true;
     }
     s_seen[set][s_nextSeenWay[set]] = hwnd;
