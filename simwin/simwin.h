@@ -283,9 +283,9 @@ void SetModulePath(const std::wstring &path);  // GetModuleFileNameW; default ha
 // The named call (as in the call log) fails with `error`; times -1: every call. Calls that honour it:
 // CreateMutexW, RegisterClassExW, CreateWindowExW, RegisterWindowMessageW, PostMessageW, SetTimer, GetCursorPos,
 // GetMonitorInfoW, GetDpiForMonitor (its HRESULT carries the error), SetWindowsHookExW, RegisterHotKey, GetDC,
-// CreateFontW, CreateSolidBrush, CreateRoundRectRgn, CreatePopupMenu, MessageBoxW, Shell_NotifyIconW, SystemParametersInfoW, GetClassNameW (as for a window gone since IsWindow), and
+// CreateFontW, CreateSolidBrush, SetWinEventHook, CreateRoundRectRgn, CreatePopupMenu, MessageBoxW, Shell_NotifyIconW, SystemParametersInfoW, GetClassNameW (as for a window gone since IsWindow), and
 // the registry calls RegGetValueW, RegOpenKeyExW (opening refused), RegCreateKeyExW (creation refused),
-// RegSetValueExW and RegDeleteValueW (writes refused), which return `error` as their status. A missing key is
+// RegSetValueExW, RegDeleteValueW and RegDeleteKeyW (writes refused), and RegEnumValueW, which return `error` as their status. A missing key is
 // DeleteRegKey, not a failure.
 void FailCall(const std::string &name, DWORD error = ERROR_ACCESS_DENIED, int times = -1);
 void StopFailing(const std::string &name);

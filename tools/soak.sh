@@ -2,7 +2,8 @@
 # The soak: 10 000 seeds of up to 200 events each over the simulated desktop, each played twice
 # (20 000 sessions), one per core at a time, ending with
 # "sessions: N, events: N, windows restored: N, failures: N".
-# Arguments go to halvane_soak: --sessions N, --first-seed S, --events L, --jobs J, --replay SEED.
+# Arguments go to halvane_soak: --sessions N, --first-seed S, --events L, --jobs J, --replay SEED,
+# --remember 1 (the memory of programs on: each program's remembered opacity given to its windows).
 # Built optimised in build/soak: the same sessions as the debug build, six times faster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
