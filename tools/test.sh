@@ -14,6 +14,16 @@ failed=()
 
 build_preset() { cmake --preset "$1" && cmake --build --preset "$1"; }
 
+# The count a stage's output ends with; the e2e stage runs the driver more than once (the long menu
+# on a second screen size), and its counts "N cases, M failed" add up.
+last_count() {
+  if [ "$1" = e2e ]; then
+    awk '{ cases += $1; failed += $3 } END { if (NR) print cases " cases, " failed " failed" }'
+  else
+    tail -n 1
+  fi
+}
+
 # stage NAME NEEDS COUNT SHOW COMMAND...: runs COMMAND unless the stage NEEDS failed ("-" for none).
 # COUNT is a sed -E expression that prints the stage's count from its output; lines matching the
 # extended regex SHOW ("" for none) are printed as they come. ctest's verbose "N: " prefix is dropped.
@@ -33,7 +43,7 @@ stage() {
   else
     "$@" >"$log" 2>&1 || status=$?
   fi
-  number=$(sed -E 's/^[0-9]+: //' "$log" | sed -n -E "$count" | tail -n 1)
+  number=$(sed -E 's/^[0-9]+: //' "$log" | sed -n -E "$count" | last_count "$name")
   if [ "$status" -eq 0 ]; then
     result=ok
   else
