@@ -103,7 +103,7 @@ void FinishStyleWrite(WPARAM sequence)
     // A window the write left layered shows nothing without attributes: its own, while its
     // put-back waits for a sweep that finds it answering.
     if (slot->restoreAsked) {
-        if (!RestoreTrackedWindow(slot)) {
+        if (!FinishPutBack(slot) && !RestoreTrackedWindow(slot)) {
             ShowAsCaptured(slot);
             slot->resetWaiting = 1;
         }
@@ -180,6 +180,9 @@ static TrackedWindow *TakeTargetSlot(HWND target, CommandResult *result)
     }
     NoteSlotAnswer(slot, true);
     // The user acts on the window as it looks now: a reset that still waited for it is dropped.
+    // A ghost may have been moved out of the topmost band as it waited: it goes back into it.
+    if (slot->resetWaiting && slot->ghost && !slot->wasTopmost)
+        MoveToBand(target, HWND_TOPMOST);
     slot->resetWaiting = 0;
     return slot;
 }

@@ -118,6 +118,26 @@ static bool WriteStyleOrKeepAsked(TrackedWindow *slot, LONG current, LONG exStyl
     return false;
 }
 
+// Topmost is never written through the style: only SetWindowPos moves bands.
+static LONG CapturedStyle(const TrackedWindow *slot, LONG current)
+{
+    return (current & ~CLICK_THROUGH_BITS) | (slot->savedExStyle & CLICK_THROUGH_BITS);
+}
+
+// The window is as captured again.
+static void EndPutBack(HWND hwnd)
+{
+    RedrawWindow(hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    RemoveStamp(hwnd);
+}
+
+static void FreeSlot(TrackedWindow *slot)
+{
+    slot->inUse = 0;
+    slot->restoreAsked = 0;
+    slot->resetWaiting = 0;
+}
+
 // False when the window did not answer within `timeout` ms: it keeps its slot and its stamp, and
 // nothing is written; or when its style write did not end within it: it keeps them until it has.
 bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout)
@@ -133,9 +153,8 @@ bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout)
         }
         if (slot->ghost && !slot->wasTopmost)
             MoveToBand(hwnd, HWND_NOTOPMOST);
-        // Topmost is never written through the style: only SetWindowPos moves bands.
         LONG current = GetWindowLongW(hwnd, GWL_EXSTYLE);
-        LONG exStyle = (current & ~CLICK_THROUGH_BITS) | (slot->savedExStyle & CLICK_THROUGH_BITS);
+        LONG exStyle = CapturedStyle(slot, current);
         if (slot->wasLayered) {
             if (!WriteStyleOrKeepAsked(slot, current, exStyle))
                 return false;
@@ -147,12 +166,25 @@ bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout)
             if (!WriteStyleOrKeepAsked(slot, current, exStyle))
                 return false;
         }
-        RedrawWindow(hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
-        RemoveStamp(hwnd);
+        EndPutBack(hwnd);
     }
-    slot->inUse = 0;
-    slot->restoreAsked = 0;
-    slot->resetWaiting = 0;
+    FreeSlot(slot);
+    return true;
+}
+
+// A write that ended with the window's style as captured leaves nothing of a put-back that waits
+// on its thread, which need not answer again: false when the style is still to be written.
+bool FinishPutBack(TrackedWindow *slot)
+{
+    HWND hwnd = slot->hwnd;
+    if (IsWindow(hwnd)) {
+        LONG current = GetWindowLongW(hwnd, GWL_EXSTYLE);
+        if (current != CapturedStyle(slot, current))
+            return false;
+        ShowAsCaptured(slot);
+        EndPutBack(hwnd);
+    }
+    FreeSlot(slot);
     return true;
 }
 

@@ -37,6 +37,7 @@ TrackedWindow *FindTrackedWindow(HWND hwnd);
 TrackedWindow *AcquireTrackedWindow(HWND hwnd, const wchar_t **errorText);
 bool RestoreTrackedWindowWithin(TrackedWindow *slot, UINT timeout);
 bool RestoreTrackedWindow(TrackedWindow *slot);
+bool FinishPutBack(TrackedWindow *slot);
 void ShowAsCaptured(const TrackedWindow *slot);
 void RestoreAllWindows(int askedAfter = 0);
 bool ResetTrackedWindow(TrackedWindow *slot);

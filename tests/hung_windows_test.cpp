@@ -262,6 +262,7 @@ struct WaitingResetRow {
     UINT command;       // IDM_RESET_ALL, or the item of the first hung window
     std::wstring told;  // over the first hung window (an item), or in a balloon (all); empty: nothing
     Later later;        // what the user does to the first hung window once it answers, before a sweep
+    UINT change = VK_NEXT;  // made on every window first
 };
 
 class ResetThatCannotHappenNow : public SimTableTest<WaitingResetRow> {};
@@ -276,13 +277,16 @@ TEST_P(ResetThatCannotHappenNow, TellsTheUserAndPutsTheWindowBackAtTheFirstSweep
     for (int i = 0; i < row.hung + row.answering; ++i) {
         windows.push_back(CreateWindowAt(RectAround({300 + 200 * i, 400})));
         created.push_back(LookOf(windows.back()));
-        sim::PushAction(HotkeyOn(windows.back(), VK_NEXT));
+        sim::PushAction(HotkeyOn(windows.back(), row.change));
     }
     std::vector<std::string> changed;
     size_t balloons = 0;
     auto reset = [&](int i) { return row.command == IDM_RESET_ALL || i == 0; };
-    // All windows show their own alpha at once; the style of one that does not answer waits for it.
-    const std::string solidButLayered = "exStyle 0x80000, attributes alpha 255 key 0 flags 2";
+    // All windows show their own alpha at once; the style of one that does not answer waits for it,
+    // and so does a ghost's move out of the topmost band.
+    bool ghost = row.change == VK_END;
+    const std::string solidButLayered = ghost ? "exStyle 0x80028 topmost, attributes alpha 255 key 0 flags 2"
+                                              : "exStyle 0x80000, attributes alpha 255 key 0 flags 2";
     auto waiting = [&](size_t i) { return row.command == IDM_RESET_ALL ? solidButLayered : changed[i]; };
     sim::PushActions({[&] {
                           for (int i = 0; i < row.hung; ++i)
@@ -325,7 +329,9 @@ TEST_P(ResetThatCannotHappenNow, TellsTheUserAndPutsTheWindowBackAtTheFirstSweep
                               SCOPED_TRACE("window " + std::to_string(i));
                               if (i == 0 && row.later != Later::Nothing) {
                                   ASSERT_NE(FindTrackedWindow(windows[0]), nullptr) << "the user's change stays";
-                                  EXPECT_EQ(PercentOf(windows[0]), row.later == Later::Step ? 90 : 60);
+                                  EXPECT_EQ(PercentOf(windows[0]), row.later == Later::Step ? (ghost ? 55 : 90) : 60);
+                                  EXPECT_EQ(sim::Inspect(windows[0]).topmost, ghost || row.later == Later::Ghost)
+                                      << "a ghost is on top";
                                   continue;
                               }
                               EXPECT_EQ(LookOf(windows[i]), reset(i) ? created[i] : changed[i]);
@@ -345,6 +351,8 @@ const WaitingResetRow kWaitingResetRows[] = {
     {"item_then_a_step_once_it_answers", 1, 1, IDM_RESET_WINDOW_BASE, NOT_RESPONDING, Later::Step},
     {"all_then_ghost_mode_once_it_answers", 2, 0, IDM_RESET_ALL,
      L"2 windows are not responding. They go back to normal as soon as they answer.", Later::Ghost},
+    {"all_of_ghosts_then_a_step_once_it_answers", 1, 1, IDM_RESET_ALL,
+     L"1 window is not responding. It goes back to normal as soon as it answers.", Later::Step, VK_END},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, ResetThatCannotHappenNow, ::testing::ValuesIn(kWaitingResetRows), RowName());
 

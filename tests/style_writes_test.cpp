@@ -115,6 +115,50 @@ TEST(SlowStyleWriteThenReset, LeavesNoWindowLayeredWithoutAttributes)
                  }});
 }
 
+// The put-back's own write runs over, and the window no longer answers when it ends: the write left
+// the style as captured and the rest of the put-back sends nothing to the window, so it is made then,
+// rather than leaving the window looking untouched but listed and stamped.
+struct PutBackWriteRow {
+    const char *name;
+    sim::WindowSpec shape;
+    UINT change;
+    UINT command;  // IDM_RESET_ALL, or the window's item
+};
+
+class PutBackWriteRunsOver : public SimTableTest<PutBackWriteRow> {};
+
+TEST_P(PutBackWriteRunsOver, IsFinishedWhenTheWriteEndsThoughTheWindowDoesNotAnswerThen)
+{
+    const PutBackWriteRow &row = GetParam();
+    HWND slow = CreateWindowAt(RectAround({500, 400}), row.shape);
+    std::string created = LookOf(slow);
+    RunScenario({HotkeyOn(slow, row.change),
+                 [&] {
+                     sim::SetStyleChangingDelay(slow, kSlowHandlerMs);
+                     sim::ClickTrayIcon();
+                 },
+                 sim::act::ChooseMenuItem(row.command),
+                 [&] {
+                     ASSERT_NE(FindTrackedWindow(slow), nullptr) << "its write runs";
+                     sim::SetAnswerDelay(slow, 300);  // past the bound of a check
+                     sim::AdvanceClock(kSlowHandlerMs + 300);
+                 },
+                 [&] {
+                     EXPECT_EQ(sim::RunningProgramThreads(), 0);
+                     EXPECT_EQ(FindTrackedWindow(slow), nullptr);
+                     EXPECT_EQ(LookOf(slow), created);
+                     EXPECT_TRUE(sim::PropsOf(slow).empty());
+                     sim::SetStyleChangingDelay(slow, 0);
+                     sim::SetAnswerDelay(slow, 0);
+                 }});
+}
+
+const PutBackWriteRow kPutBackWriteRows[] = {
+    {"reset_all_of_a_stepped_plain_window", PlainWindow(), VK_NEXT, IDM_RESET_ALL},
+    {"item_of_a_layered_ghost", LayeredWindow(200), VK_END, IDM_RESET_WINDOW_BASE},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PutBackWriteRunsOver, ::testing::ValuesIn(kPutBackWriteRows), RowName());
+
 // ---- The ends with one slow window before three that answer -----------------------------------
 
 enum class End { Close, Logoff, ResetAll };
