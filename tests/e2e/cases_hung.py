@@ -297,6 +297,38 @@ def a_window_slow_over_its_style_change_holds_up_no_other(t):
     check_equal(other.look(), before["other"], "the other window, put back at the exit")
 
 
+# Busy past the bound of a check once its style has changed, and longer than the style change.
+BUSY_AFTER_STYLE_MS = 4000
+
+
+@case(needs_halvane=False)
+def a_reset_whose_style_write_runs_over_is_made_when_the_write_ends(t):
+    slow = t.open("Slow", "at=200,150,500,350", "thread")
+    before = slow.look()
+    t.halvane = t.start_halvane()
+    slow.click()
+    t.desktop.key("ctrl+alt+Next")
+    wait_for_state(slow.look, see_through(95), "the window at 95%")
+    t.helper.call("styledelay", slow.target, SLOW_HANDLER_MS)
+    t.helper.call("busyafterstyle", slow.target, BUSY_AFTER_STYLE_MS)
+    asked = {}
+
+    def reset():
+        asked["at"] = time.monotonic()
+        t.halvane.open_menu()
+        t.halvane.choose(None, 0)
+
+    check_osd_shows(t, slow, NOT_RESPONDING, reset)
+    # The write itself puts the style back: nothing after it waits for the busy thread.
+    wait_until(lambda: not stamped(slow), "the stamp to go once the write ends", 10.0)
+    took = time.monotonic() - asked["at"]
+    print(f"     put back {took:.2f} s after the reset, the handler taking {SLOW_HANDLER_MS / 1000:.0f} s")
+    check(took < (SLOW_HANDLER_MS + BUSY_AFTER_STYLE_MS) / 1000, f"put back only {took:.2f} s after the reset")
+    check_equal(slow.look(), before, "the window as it was")
+    t.helper.call("styledelay", slow.target, 0)
+    t.helper.call("busyafterstyle", slow.target, 0)
+
+
 @case(needs_halvane=False)
 def exit_with_a_slow_window_first_puts_back_the_three_that_answer(t):
     slow = t.open("Slow", grid_place(0), "thread")
