@@ -19,6 +19,7 @@ struct SeedCase {
     const char *name;
     uint64_t seed;
     int eventLimit;
+    bool rememberPrograms = false;
 };
 
 // Fixed seeds chosen for what they reach; a seed that once failed in the soak goes here too.
@@ -28,6 +29,8 @@ const SeedCase kSeeds[] = {
     {"BoxOverMenuThenMenuDismissed", 501, 200},
     {"MenuItemChosenWhileBoxOpens", 834, 200},
     {"MenuInsideHelpBoxInsideMenuAtTheEnd", 11782, 200},
+    {"GhostChangedWhileItsResetWaits", 3114, 200},
+    {"PutBackWriteEndsWhileTheWindowIsBusy", 3735, 200},
     {"ShortSession", 7, 10},
     {"Seed2", 2, 200},
     {"Seed3", 3, 200},
@@ -41,6 +44,7 @@ soak::SessionConfig ConfigOf(const SeedCase &row)
     soak::SessionConfig config;
     config.seed = row.seed;
     config.eventLimit = row.eventLimit;
+    config.rememberPrograms = row.rememberPrograms;
     return config;
 }
 
@@ -62,6 +66,7 @@ const SeedCase kBurstSeeds[] = {
     {"SixBursts", 3, 200},
     {"TwoBursts", 13, 200},
     {"OneBurstInAShortSession", 7, 10},
+    {"PutBackOfTheOnlyWindowInABurstWithAWindowGoneAtTheEnd", 1330, 200, true},
 };
 
 class QueuedOrOneByOne : public ::testing::TestWithParam<SeedCase> {};

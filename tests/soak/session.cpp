@@ -462,11 +462,14 @@ std::string Session::DescribeState() const
     }
     for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
         const TrackedWindow &slot = g_trackedWindows[i];
-        if (slot.inUse)
-            text += "slot " + std::to_string(i) + " window " +
-                    std::to_string(std::find(live.begin(), live.end(), slot.hwnd) - live.begin()) + " " +
-                    std::to_string(slot.opacityPercent) +
-                    (slot.ghost ? " ghost\n" : "\n");
+        // Nor slots whose window is gone: the next sweep frees them, and when it comes depends on when
+        // its timer was last started. A put-back at 100% of the only window changed stops the timer,
+        // and the next turn starts it again; turns queued together make such a put-back and the turn
+        // after it in one write, and leave the timer running.
+        auto window = std::find(live.begin(), live.end(), slot.hwnd);
+        if (slot.inUse && window != live.end())
+            text += "slot " + std::to_string(i) + " window " + std::to_string(window - live.begin()) + " " +
+                    std::to_string(slot.opacityPercent) + (slot.ghost ? " ghost\n" : "\n");
     }
     sim::WindowView osd = sim::Inspect(OsdWindow());
     text += "osd " + std::string(osd.visible ? "shown " : "hidden ") + std::to_string(osd.rect.left) + "," +
