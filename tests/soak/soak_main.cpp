@@ -108,8 +108,8 @@ int main(int argc, char **argv)
         if (pair->second.finalState != outcome.finalState) {
             ++failures;
             std::printf("FAILED seed %llu: turns queued together end otherwise than turns one by one\n"
-                        "  replay: tools/soak.sh --replay %llu --events %d (and with --one-by-one 1)\n",
-                        seed, seed, options.events);
+                        "  replay: tools/soak.sh --replay %llu --events %d%s (and with --one-by-one 1)\n",
+                        seed, seed, options.events, options.remember ? " --remember 1" : "");
             std::fflush(stdout);
         }
         firstOfPair.erase(pair);
