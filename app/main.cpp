@@ -54,6 +54,7 @@ static void HandleCommand(UINT id)
 
 static void Sweep()
 {
+    FinishEndedStyleWrites();
     SweepDeadWindows();
     if (TrayIconAddPending())
         AddTrayIcon();

@@ -119,6 +119,14 @@ void FinishStyleWrite(WPARAM sequence)
     }
 }
 
+// Ended writes whose own end message came before their thread had quite ended, after a forged one
+// had used up the one wait: each sweep finishes them.
+void FinishEndedStyleWrites()
+{
+    for (WPARAM sequence = EndedStyleWrite(); sequence != 0; sequence = EndedStyleWrite())
+        FinishStyleWrite(sequence);
+}
+
 enum WriteEnd { WRITE_TOOK, WRITE_PUT_BACK, WRITE_WAITING, WRITE_REFUSED };
 
 // The slot's state written and checked; a refused change forgets the slot. exStyle: the style

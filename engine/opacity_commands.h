@@ -34,3 +34,4 @@ CommandResult ResetWindowToSolid(HWND target);
 CommandResult SetUntouchedWindowOpacity(HWND target, int percent);
 CommandResult ToggleWindowGhost(HWND target);
 void FinishStyleWrite(WPARAM sequence);
+void FinishEndedStyleWrites();

@@ -153,6 +153,7 @@ bool WriteSlotExStyle(TrackedWindow *slot, LONG exStyle, UINT timeout)
     write->hwnd = slot->hwnd;
     write->exStyle = exStyle;
     write->sequence = ++s_lastSequence;
+    write->endAwaited = false;
     write->thread = CreateThread(NULL, 0, WriteExStyleOnThread, write, 0, NULL);
     if (!write->thread) {
         // No thread to be had: written here, unbounded, rather than not at all.
@@ -180,14 +181,28 @@ HWND EndStyleWrite(WPARAM sequence)
     for (StyleWrite &write : g_styleWrites) {
         if (!write.hwnd || write.sequence != sequence || write.waitedFor)
             continue;
-        // It posted this last thing before it ends.
-        if (WaitForSingleObject(write.thread, ANSWER_BOUND_MS) != WAIT_OBJECT_0)
+        // Its thread posted this last thing before it ends. Another program may post the same
+        // message: the wait for a write that has not ended is made once, not again for each.
+        if (WaitForSingleObject(write.thread, write.endAwaited ? 0 : ANSWER_BOUND_MS) != WAIT_OBJECT_0) {
+            write.endAwaited = true;
             return NULL;
+        }
         HWND hwnd = write.hwnd;
         FreeStyleWrite(&write);
         return hwnd;
     }
     return NULL;
+}
+
+// The number of a write that ended but whose end was not handled, or 0: its own message may have
+// found its thread not quite ended after a forged one had used up the wait.
+WPARAM EndedStyleWrite()
+{
+    for (StyleWrite &write : g_styleWrites) {
+        if (write.hwnd && write.endAwaited && StyleWriteEnded(&write))
+            return write.sequence;
+    }
+    return 0;
 }
 
 // Posted to the window's thread, so a thread that stops answering cannot hold the program.

@@ -35,6 +35,7 @@ struct StyleWrite {
     WPARAM sequence;  // tells the end of this write from that of an earlier one to the same window
     LONG exStyle;
     bool waitedFor;   // the main thread waits for it further up: only that wait frees it
+    bool endAwaited;  // an end was posted and waited for in vain: any program can post one
 };
 // One for each window that may wait, and a write for a window whose last one has not ended yet
 // waits for that: a write stuck in one window never holds up those of others. Written only by
@@ -49,6 +50,7 @@ bool SlotAnsweredLately(const TrackedWindow *slot);
 bool WriteSlotExStyle(TrackedWindow *slot, LONG exStyle, UINT timeout);
 bool StyleWriteRunning(HWND hwnd);
 HWND EndStyleWrite(WPARAM sequence);
+WPARAM EndedStyleWrite();
 void MoveToBand(HWND hwnd, HWND band);
 bool BeginRestoreDeadline(DWORD bound = RESTORE_ALL_BOUND_MS);
 void EndRestoreDeadline();

@@ -332,4 +332,32 @@ const TaskbarRow kTaskbarRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, HungTaskbar, ::testing::ValuesIn(kTaskbarRows), RowName());
 
+// Any program can post the message that a write's thread posts at its end. Posted again and again
+// for a write that runs over, it costs the program one bounded wait in all, and the write's own end
+// still finishes the change.
+TEST(ForgedEndOfAStyleWrite, CostsOneWaitInAllAndTheTrueEndStillFinishesTheChange)
+{
+    sim::ResetDesktop();
+    HWND slow = CreateWindowAt(RectAround({500, 400}));
+    sim::SetStyleChangingDelay(slow, kSlowHandlerMs);
+    uint64_t forged = 0;
+    RunScenario({HotkeyOn(slow, VK_NEXT),
+                 [&] {
+                     EXPECT_EQ(LastOsdText(), NOT_RESPONDING);
+                     forged = sim::Now();
+                     for (int i = 0; i < 20; ++i)  // the first write's number, and a few others
+                         sim::PostFromOtherProcess(MainWindow(), WM_STYLE_WRITTEN, (WPARAM)(1 + i % 4), 0);
+                 },
+                 [&] {
+                     EXPECT_LE(sim::Now() - forged, ANSWER_BOUND_MS);
+                     EXPECT_EQ(sim::RunningProgramThreads(), 1);
+                     sim::AdvanceClock(kSlowHandlerMs);
+                 },
+                 [&] {
+                     EXPECT_EQ(sim::RunningProgramThreads(), 0);
+                     EXPECT_EQ(LookOf(slow), "exStyle 0x80000, attributes alpha 242 key 0 flags 2");
+                     sim::SetStyleChangingDelay(slow, 0);
+                 }});
+}
+
 }  // namespace
