@@ -39,21 +39,21 @@ static bool WriteSlotAttributes(TrackedWindow *slot)
 }
 
 // False when the attributes were not written: a program with higher rights refuses them, or the
-// style write ran past its bound (the change is finished once it ends).
-static bool WriteOpacityOver(TrackedWindow *slot, LONG current, bool *styleWritten)
+// style write ran past its bound, at most `most` ms (the change is finished once it ends).
+static bool WriteOpacityOver(TrackedWindow *slot, LONG current, bool *styleWritten, UINT most = ANSWER_BOUND_MS)
 {
     LONG exStyle = StyleForSlot(slot, current);
     *styleWritten = exStyle != current;
-    if (*styleWritten && !WriteSlotExStyle(slot, exStyle, AnswerTimeout()))
+    if (*styleWritten && !WriteSlotExStyle(slot, exStyle, AnswerTimeout(1, most)))
         return false;
     if (slot->restoreAsked)
         return false;
     return WriteSlotAttributes(slot);
 }
 
-static bool WriteOpacity(TrackedWindow *slot, bool *styleWritten)
+static bool WriteOpacity(TrackedWindow *slot, bool *styleWritten, UINT most = ANSWER_BOUND_MS)
 {
-    return WriteOpacityOver(slot, GetWindowLongW(slot->hwnd, GWL_EXSTYLE), styleWritten);
+    return WriteOpacityOver(slot, GetWindowLongW(slot->hwnd, GWL_EXSTYLE), styleWritten, most);
 }
 
 bool ApplyOpacity(TrackedWindow *slot)
@@ -131,10 +131,11 @@ enum WriteEnd { WRITE_TOOK, WRITE_PUT_BACK, WRITE_WAITING, WRITE_REFUSED };
 
 // The slot's state written and checked; a refused change forgets the slot. exStyle: the style
 // read just before, or 0 to read it now.
-static WriteEnd WriteSlotState(TrackedWindow *slot, LONG exStyle)
+static WriteEnd WriteSlotState(TrackedWindow *slot, LONG exStyle, UINT most = ANSWER_BOUND_MS)
 {
     bool styleWritten;
-    bool written = exStyle ? WriteOpacityOver(slot, exStyle, &styleWritten) : WriteOpacity(slot, &styleWritten);
+    bool written =
+        exStyle ? WriteOpacityOver(slot, exStyle, &styleWritten, most) : WriteOpacity(slot, &styleWritten, most);
     if (PutBackIfAsked(slot))
         return WRITE_PUT_BACK;
     if (StillWriting(slot))
@@ -159,11 +160,11 @@ static CommandResult Refused(HWND target, const wchar_t *refusal)
 }
 
 // Eligible and answering; a window that does not answer is left as it is.
-static bool IsServableTarget(HWND target, CommandResult *result)
+static bool IsServableTarget(HWND target, CommandResult *result, UINT most)
 {
     if (!IsEligibleTarget(target))
         return false;
-    if (WindowAnswers(target))
+    if (WindowAnswers(target, most))
         return true;
     // Nor is its alpha written unasked until it answers again.
     TrackedWindow *slot = FindTrackedWindow(target);
@@ -175,10 +176,10 @@ static bool IsServableTarget(HWND target, CommandResult *result)
 }
 
 // The slot of a target that may be changed now, or null with the refusal, if any, in *result.
-static TrackedWindow *TakeTargetSlot(HWND target, CommandResult *result)
+static TrackedWindow *TakeTargetSlot(HWND target, CommandResult *result, UINT most = ANSWER_BOUND_MS)
 {
     *result = Told(OUTCOME_NONE, target);
-    if (!IsServableTarget(target, result))
+    if (!IsServableTarget(target, result, most))
         return NULL;
     const wchar_t *errorText = NULL;
     TrackedWindow *slot = AcquireTrackedWindow(target, &errorText);
@@ -292,16 +293,19 @@ CommandResult StepWindowOpacity(HWND target, int deltaPercent)
     return WriteOpacitySeries(target, &deltaPercent, 1);
 }
 
-CommandResult SetUntouchedWindowOpacity(HWND target, int percent)
+CommandResult SetUntouchedWindowOpacity(HWND target, int percent, UINT checkMost, UINT mostInAll)
 {
     if (!target || FindTrackedWindow(target))
         return Told(OUTCOME_NONE, target);
+    DWORD began = GetTickCount();
     CommandResult result;
-    TrackedWindow *slot = TakeTargetSlot(target, &result);
+    TrackedWindow *slot = TakeTargetSlot(target, &result, checkMost);
     if (!slot)
         return result;
     slot->opacityPercent = percent;
-    WriteEnd end = WriteSlotState(slot, 0);
+    // A write that runs past what the check left is finished once it ends.
+    DWORD spent = GetTickCount() - began;
+    WriteEnd end = WriteSlotState(slot, 0, spent < mostInAll ? mostInAll - spent : 1);
     if (end == WRITE_PUT_BACK)
         return Told(OUTCOME_NONE, target);
     if (end == WRITE_WAITING)

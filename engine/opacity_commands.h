@@ -30,8 +30,9 @@ bool ApplyOpacity(TrackedWindow *slot);
 CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int count);
 CommandResult StepWindowOpacity(HWND target, int deltaPercent);
 CommandResult ResetWindowToSolid(HWND target);
-// A window the program has not changed, given a percent outright (5 to 95).
-CommandResult SetUntouchedWindowOpacity(HWND target, int percent);
+// A window the program has not changed, given a percent outright (5 to 95): its check waits at most
+// `checkMost` ms, the check and its style write together at most `mostInAll`.
+CommandResult SetUntouchedWindowOpacity(HWND target, int percent, UINT checkMost, UINT mostInAll);
 CommandResult ToggleWindowGhost(HWND target);
 void FinishStyleWrite(WPARAM sequence);
 void FinishEndedStyleWrites();

@@ -2,6 +2,7 @@
 
 #include <wchar.h>
 
+#include "engine/window_calls.h"
 #include "settings/program_settings.h"
 #include "shared/text.h"
 
@@ -280,16 +281,19 @@ static int PercentFor(HWND hwnd)
 }
 
 // Nothing is shown: nothing was asked at this moment, and a refused window is left alone.
-static bool GivePercent(HWND hwnd)
+static bool GivePercent(HWND hwnd, UINT checkMost, UINT mostInAll)
 {
     int percent = PercentFor(hwnd);
-    return percent > 0 && SetUntouchedWindowOpacity(hwnd, percent).outcome == OUTCOME_OPACITY;
+    return percent > 0 && SetUntouchedWindowOpacity(hwnd, percent, checkMost, mostInAll).outcome == OUTCOME_OPACITY;
 }
 
 void GiveRememberedPercent(HWND hwnd)
 {
-    GivePercent(hwnd);
+    GivePercent(hwnd, ANSWER_BOUND_MS, ANSWER_BOUND_MS);
 }
+
+// What giving the open windows their percent waits in all on windows that don't answer.
+static const DWORD OPEN_WINDOWS_BOUND_MS = SWEEP_BOUND_MS;
 
 struct OpenWindows {
     HWND windows[MAX_TRACKED_WINDOWS];
@@ -318,6 +322,13 @@ static bool AnyPutBack(const OpenWindows &open, int given)
 
 // Collected first: each change may wait on its window, and windows come and go meanwhile. The
 // windows after a logoff query are left alone: the session may be ending.
+// Bounded as a whole, as a sweep is: each window's check waits at most an equal share of what is
+// left among those still to be asked, so that windows that don't answer cannot use up the time of
+// those after them; one that answered is given what is left for its style write, as a sweep gives
+// it, so that a write is not cut short for a window that answers a little late (the program could
+// end before such a write does). A window that misses is left alone, as one that does not answer a
+// user's step is; it is not asked again later, where it would change under a user who has been
+// working in it meanwhile.
 void GiveOpenWindowsTheirPercent()
 {
     if (!IsWatchingWindowShows())
@@ -325,6 +336,13 @@ void GiveOpenWindowsTheirPercent()
     OpenWindows open;
     open.count = 0;
     EnumWindows(CollectRemembered, (LPARAM)&open);
-    for (int i = 0; i < open.count && !AnyPutBack(open, i); ++i)
-        open.given[i] = GivePercent(open.windows[i]);
+    DWORD began = GetTickCount();
+    for (int i = 0; i < open.count && !AnyPutBack(open, i); ++i) {
+        DWORD spent = GetTickCount() - began;
+        if (spent >= OPEN_WINDOWS_BOUND_MS)
+            break;
+        UINT left = (UINT)(OPEN_WINDOWS_BOUND_MS - spent);
+        UINT share = left / (UINT)(open.count - i);
+        open.given[i] = GivePercent(open.windows[i], share > 0 ? share : 1, left);
+    }
 }

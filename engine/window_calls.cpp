@@ -39,9 +39,9 @@ static bool WindowAnswersWithin(HWND hwnd, UINT timeout)
 }
 
 // A window whose style write has not ended counts as not answering, without asking.
-bool WindowAnswers(HWND hwnd)
+bool WindowAnswers(HWND hwnd, UINT most)
 {
-    return !StyleWriteRunning(hwnd) && WindowAnswersWithin(hwnd, AnswerTimeout());
+    return !StyleWriteRunning(hwnd) && WindowAnswersWithin(hwnd, AnswerTimeout(1, most));
 }
 
 bool SlotWindowAnswers(TrackedWindow *slot, UINT timeout)

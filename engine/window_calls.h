@@ -43,7 +43,7 @@ struct StyleWrite {
 extern StyleWrite g_styleWrites[MAX_TRACKED_WINDOWS];
 
 UINT AnswerTimeout(int sharers = 1, UINT most = ANSWER_BOUND_MS);
-bool WindowAnswers(HWND hwnd);
+bool WindowAnswers(HWND hwnd, UINT most = ANSWER_BOUND_MS);
 bool SlotWindowAnswers(TrackedWindow *slot, UINT timeout);
 void NoteSlotAnswer(TrackedWindow *slot, bool answered);
 bool SlotAnsweredLately(const TrackedWindow *slot);

@@ -209,6 +209,59 @@ TEST_F(ProgramMemory, ALogoffQueryInsideTheStartStopsTheWindowsAfterIt)
     EXPECT_EQ(RunScenario({}).exitCode, 0);
 }
 
+// Windows that answer late, or take long over a style change, cost the open windows' percent no
+// more in all than a sweep, however many there are. An answering window after windows that answer
+// late still gets its percent; a window that answered is given what is left for its style write, so
+// one that takes long over it leaves the windows after it alone.
+struct SlowOpenRow {
+    const char *name;
+    std::optional<DWORD> option;  // before the start; unset: turned on from the menu
+    int answerDelayMs;            // of each slow window
+    int styleChangingDelayMs;
+    BYTE answeringAlpha;  // of the answering window asked last
+};
+
+class SlowOpenWindowsTest : public SimTableTest<SlowOpenRow> {};
+
+TEST_P(SlowOpenWindowsTest, WaitNoLongerInAllThanASweep)
+{
+    const SlowOpenRow &row = GetParam();
+    StartPrograms();
+    if (row.option) Option(*row.option);
+    Remembered(kEditorPath, 70);
+    HWND answering = EditorWindow();  // below the others: asked last
+    sim::WindowSpec slowShape = PlainWindow();
+    slowShape.answerDelayMs = row.answerDelayMs;
+    std::vector<HWND> slow;
+    for (int i = 0; i < 10; ++i) {
+        slow.push_back(EditorWindow(slowShape));
+        sim::SetStyleChangingDelay(slow.back(), row.styleChangingDelayMs);
+    }
+    uint64_t began = sim::Now();
+    auto bounded = Check([&] {
+        EXPECT_LE(sim::Now() - began, SWEEP_BOUND_MS);
+        EXPECT_EQ(AlphaOf(answering), row.answeringAlpha);
+        for (HWND w : slow) {
+            if (row.answerDelayMs) {
+                EXPECT_EQ(AlphaOf(w), 255) << "left alone";
+            }
+            sim::SetStyleChangingDelay(w, 0);
+        }
+    });
+    if (row.option)
+        sim::PushAction(bounded);
+    else
+        sim::PushActions({sim::act::ClickTrayIcon(), Check([&] { began = sim::Now(); }),
+                          sim::act::ChooseMenuItem(IDM_REMEMBER_PROGRAMS), bounded});
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SlowOpenWindowsTest,
+                         ::testing::Values(SlowOpenRow{"answering_late_at_the_start", 1u, 300, 0, kAlpha70},
+                                           SlowOpenRow{"answering_late_turned_on", std::nullopt, 300, 0, kAlpha70},
+                                           SlowOpenRow{"slow_over_a_style_change_at_the_start", 1u, 0, 3000, 255}),
+                         RowName());
+
 // A window shown again is not new: what the user has made of it since stays.
 struct ShownAgainRow {
     const char *name;
