@@ -323,12 +323,10 @@ static bool AnyPutBack(const OpenWindows &open, int given)
 // Collected first: each change may wait on its window, and windows come and go meanwhile. The
 // windows after a logoff query are left alone: the session may be ending.
 // Bounded as a whole, as a sweep is: each window's check waits at most an equal share of what is
-// left among those still to be asked, so that windows that don't answer cannot use up the time of
-// those after them; one that answered is given what is left for its style write, as a sweep gives
-// it, so that a write is not cut short for a window that answers a little late (the program could
-// end before such a write does). A window that misses is left alone, as one that does not answer a
-// user's step is; it is not asked again later, where it would change under a user who has been
-// working in it meanwhile.
+// left among those still to be asked, so windows that don't answer cannot use up the time of those
+// after them; one that answered has what is left for its style write, as in a sweep, so that no
+// write is cut short on a window that answers a little late. A window that misses is left alone, as
+// a refused one is, and not asked later: it would change under a user working in it meanwhile.
 void GiveOpenWindowsTheirPercent()
 {
     if (!IsWatchingWindowShows())
