@@ -42,14 +42,14 @@ static const DWORD kShellPid = 3131;
 
 static HWND MakeTaskbarWindow()
 {
-    WindowSpec spec;
-    spec.pid = kShellPid;
-    spec.className = L"Shell_TrayWnd";
-    spec.title = L"";
-    spec.rect = {0, 1040, 1920, 1080};
-    spec.style = WS_POPUP | WS_CLIPCHILDREN;
-    spec.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
-    return CreateForeignWindow(spec);
+    WindowSpec shape;
+    shape.pid = kShellPid;
+    shape.className = L"Shell_TrayWnd";
+    shape.title = L"";
+    shape.rect = {0, 1040, 1920, 1080};
+    shape.style = WS_POPUP | WS_CLIPCHILDREN;
+    shape.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    return CreateForeignWindow(shape);
 }
 
 static UINT TaskbarCreatedMessage()
