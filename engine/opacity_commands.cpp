@@ -159,6 +159,14 @@ static CommandResult Refused(HWND target, const wchar_t *refusal)
     return result;
 }
 
+// What to tell of a write that did not take: nothing once the window went back meanwhile.
+static CommandResult NotTaken(WriteEnd end, HWND target)
+{
+    if (end == WRITE_PUT_BACK)
+        return Told(OUTCOME_NONE, target);
+    return Refused(target, end == WRITE_WAITING ? TEXT_NOT_RESPONDING : TEXT_CANT_CHANGE);
+}
+
 // Eligible and answering; a window that does not answer is left as it is.
 static bool IsServableTarget(HWND target, CommandResult *result, UINT most)
 {
@@ -274,17 +282,12 @@ CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int coun
     slot->opacityPercent = percent;
 
     WriteEnd end = WriteSlotState(slot, exStyle);
-    if (end == WRITE_PUT_BACK)
-        return Told(OUTCOME_NONE, target);
-    if (end == WRITE_WAITING)
-        return Refused(target, TEXT_NOT_RESPONDING);
-    if (end == WRITE_REFUSED) {
-        // One by one, each step after a refused one starts from the captured state again: the
-        // last step alone decides what the window and the OSD end with.
-        if (count > 1 && IsWindow(target))
-            return WriteOpacitySeries(target, deltaPercents + count - 1, 1);
-        return Refused(target, TEXT_CANT_CHANGE);
-    }
+    // One by one, each step after a refused one starts from the captured state again: the last
+    // step alone decides what the window and the OSD end with.
+    if (end == WRITE_REFUSED && count > 1 && IsWindow(target))
+        return WriteOpacitySeries(target, deltaPercents + count - 1, 1);
+    if (end != WRITE_TOOK)
+        return NotTaken(end, target);
     return Told(OUTCOME_OPACITY, target, slot->opacityPercent, slot->ghost);
 }
 
@@ -306,12 +309,8 @@ CommandResult SetUntouchedWindowOpacity(HWND target, int percent, UINT checkMost
     // A write that runs past what the check left is finished once it ends.
     DWORD spent = GetTickCount() - began;
     WriteEnd end = WriteSlotState(slot, 0, spent < mostInAll ? mostInAll - spent : 1);
-    if (end == WRITE_PUT_BACK)
-        return Told(OUTCOME_NONE, target);
-    if (end == WRITE_WAITING)
-        return Refused(target, TEXT_NOT_RESPONDING);
-    if (end == WRITE_REFUSED)
-        return Refused(target, TEXT_CANT_CHANGE);
+    if (end != WRITE_TOOK)
+        return NotTaken(end, target);
     return Told(OUTCOME_OPACITY, target, percent);
 }
 
@@ -355,12 +354,8 @@ static CommandResult TurnGhostOn(TrackedWindow *slot)
     StampWindow(slot);
     HWND target = slot->hwnd;
     WriteEnd end = WriteSlotState(slot, 0);
-    if (end == WRITE_PUT_BACK)
-        return Told(OUTCOME_NONE, target);
-    if (end == WRITE_WAITING)
-        return Refused(target, TEXT_NOT_RESPONDING);
-    if (end == WRITE_REFUSED)
-        return Refused(target, TEXT_CANT_CHANGE);
+    if (end != WRITE_TOOK)
+        return NotTaken(end, target);
     MoveToBand(target, HWND_TOPMOST);
     return Told(OUTCOME_GHOST_ON, target, slot->opacityPercent, 1);
 }
