@@ -132,7 +132,7 @@ static LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         UpdateShowHook();
         return 0;
     case WM_REMEMBERED_SHOW:
-        GiveRememberedPercent((HWND)wParam);
+        HandleRememberedShow((HWND)wParam);
         return 0;
     case WM_STYLE_WRITTEN:
         FinishStyleWrite(wParam);

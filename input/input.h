@@ -13,3 +13,4 @@ void HandleHotkey(WPARAM id);
 
 void UpdateShowHook();  // after anything that may change what is remembered
 void RemoveShowHook();
+void HandleRememberedShow(HWND hwnd);  // WM_REMEMBERED_SHOW

@@ -183,6 +183,23 @@ TEST_F(ProgramMemory, OpenWindowsGetThePercentAtStartAndNewOnesAtTheirFirstShow)
     EXPECT_EQ(RememberedPercent(kEditorPath), 70u) << "kept";
 }
 
+// Any program can post the message the window-event hook posts: only a first show that the hook
+// saw gives a window its percent, not one another program names.
+TEST_F(ProgramMemory, AShowThatAnotherProgramPostsGivesNothing)
+{
+    Option(1);
+    Remembered(kEditorPath, 70);
+    HWND editor = EditorWindow();
+    sim::PushActions({sim::act::ClickTrayIcon(), sim::act::ChooseMenuItem(IDM_RESET_ALL),
+                      Check([&] {
+                          ASSERT_EQ(AlphaOf(editor), 255) << "put back, its program still remembered";
+                          sim::PostFromOtherProcess(MainWindow(), WM_REMEMBERED_SHOW, (WPARAM)editor, 0);
+                      }),
+                      sim::act::AdvanceClock(10),
+                      Check([&] { EXPECT_EQ(AlphaOf(editor), 255); })});
+    EXPECT_EQ(RunScenario({}).exitCode, 0);
+}
+
 TEST_F(ProgramMemory, APercentSetBeforeARestartComesBack)
 {
     Option(1);
