@@ -149,13 +149,13 @@ static WriteEnd WriteSlotState(TrackedWindow *slot, LONG exStyle, UINT most = AN
 
 static CommandResult Told(CommandOutcome outcome, HWND target, int percent = 0, UINT ghost = 0)
 {
-    CommandResult result = {outcome, target, percent, ghost, NULL};
+    CommandResult result = {outcome, target, percent, ghost, NULL, 0};
     return result;
 }
 
 static CommandResult Refused(HWND target, const wchar_t *refusal)
 {
-    CommandResult result = {OUTCOME_REFUSED, target, 0, 0, refusal};
+    CommandResult result = {OUTCOME_REFUSED, target, 0, 0, refusal, 0};
     return result;
 }
 
@@ -246,10 +246,15 @@ static int SteppedPercent(int percent, int deltaPercent)
 // next step alone would.
 static TrackedWindow *PutBackAndTakeAgain(HWND target, TrackedWindow *slot, CommandResult *result)
 {
+    if (!RestoreTrackedWindow(slot)) {
+        *result = Refused(target, TEXT_NOT_RESPONDING);
+        return NULL;
+    }
     const wchar_t *errorText = TEXT_NOT_RESPONDING;
-    TrackedWindow *again = RestoreTrackedWindow(slot) ? AcquireTrackedWindow(target, &errorText) : NULL;
+    TrackedWindow *again = AcquireTrackedWindow(target, &errorText);
     if (!again) {
         *result = Refused(target, errorText);
+        result->putBackOnTheWay = 1;
         return NULL;
     }
     NoteSlotAnswer(again, true);
@@ -267,6 +272,7 @@ CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int coun
     // A window that is not a ghost goes back at 100, and the steps after that start from its own
     // percent again; a ghost stays one at 100.
     int percent = slot->opacityPercent;
+    bool putBack = false;
     for (int i = 0; i < count; ++i) {
         percent = SteppedPercent(percent, deltaPercents[i]);
         if (percent < 100 || slot->ghost)
@@ -276,6 +282,7 @@ CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int coun
         slot = PutBackAndTakeAgain(target, slot, &result);
         if (!slot)
             return result;
+        putBack = true;
         exStyle = 0;
         percent = slot->opacityPercent;
     }
@@ -285,10 +292,14 @@ CommandResult WriteOpacitySeries(HWND target, const int *deltaPercents, int coun
     // One by one, each step after a refused one starts from the captured state again: the last
     // step alone decides what the window and the OSD end with.
     if (end == WRITE_REFUSED && count > 1 && IsWindow(target))
-        return WriteOpacitySeries(target, deltaPercents + count - 1, 1);
-    if (end != WRITE_TOOK)
-        return NotTaken(end, target);
-    return Told(OUTCOME_OPACITY, target, slot->opacityPercent, slot->ghost);
+        result = WriteOpacitySeries(target, deltaPercents + count - 1, 1);
+    else if (end != WRITE_TOOK)
+        result = NotTaken(end, target);
+    else
+        result = Told(OUTCOME_OPACITY, target, slot->opacityPercent, slot->ghost);
+    // The put-back is the user's as much as the last step, for what is remembered of the program.
+    result.putBackOnTheWay = putBack;
+    return result;
 }
 
 CommandResult StepWindowOpacity(HWND target, int deltaPercent)

@@ -22,6 +22,7 @@ struct CommandResult {
     int percent;
     UINT ghost;
     const wchar_t *refusal;
+    UINT putBackOnTheWay;  // a series went through 100 and put the window back before its last step
 };
 
 bool IsEligibleTarget(HWND hwnd);

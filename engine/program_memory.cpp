@@ -202,12 +202,16 @@ bool NoteUserChange(const CommandResult &result)
     if (!g_rememberPrograms)
         return true;
     bool remember = result.outcome == OUTCOME_OPACITY && !result.ghost && IsRememberablePercent(result.percent);
-    if (!remember && result.outcome != OUTCOME_PUT_BACK)
+    bool forget = result.outcome == OUTCOME_PUT_BACK || result.putBackOnTheWay;
+    if (!remember && !forget)
         return true;
     wchar_t path[PROGRAM_PATH_UNITS];
     if (!ProgramPathOf(result.window, path))
         return true;
-    return remember ? RememberProgram(path, result.percent) : ForgetProgram(path);
+    // First forgotten, as the turns one by one would leave it: a percent the registry did not take
+    // then does not leave the one from before behind.
+    bool kept = forget ? ForgetProgram(path) : true;
+    return remember ? RememberProgram(path, result.percent) && kept : kept;
 }
 
 bool ForgetProgramOf(HWND hwnd)

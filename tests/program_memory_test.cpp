@@ -113,6 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
         KeepRow{"last_change_wins", 1u, 40u, [](HWND w) { Steps(w, -3); Steps(w, 1); }, 30u},
         KeepRow{"hotkey_step", 1u, std::nullopt, [](HWND w) { sim::PushAction(HotkeyOn(w, VK_NEXT, 2)); }, 90u},
         KeepRow{"wheel_back_to_normal_forgets", 1u, 70u, [](HWND w) { Steps(w, 6); }, std::nullopt},
+        // Queued together, as a fast wheel leaves them: the turn up puts the window back as one by
+        // one, though the turn after it is refused.
+        KeepRow{"turns_queued_through_normal_forget", 1u, 70u,
+                [](HWND w) {
+                    sim::SetRefusesStyleChanges(w, true);
+                    sim::PushAction([] {
+                        sim::HoldKeys({VK_CONTROL, VK_SHIFT});
+                        sim::TurnWheel(kEditorCentre, WHEEL_DELTA);
+                        sim::TurnWheel(kEditorCentre, -WHEEL_DELTA);
+                        sim::ReleaseAllKeys();
+                    });
+                },
+                std::nullopt},
         KeepRow{"fully_solid_hotkey_forgets", 1u, 70u, [](HWND w) { sim::PushAction(HotkeyOn(w, VK_HOME)); },
                 std::nullopt},
         KeepRow{"menu_reset_forgets", 1u, 70u,
