@@ -67,6 +67,7 @@ const SeedCase kBurstSeeds[] = {
     {"TwoBursts", 13, 200},
     {"OneBurstInAShortSession", 7, 10},
     {"PutBackOfTheOnlyWindowInABurstWithAWindowGoneAtTheEnd", 1330, 200, true},
+    {"PutBackInABurstThenAPercentTheRegistryRefusesForgetsTheProgram", 2551, 200, true},
 };
 
 class QueuedOrOneByOne : public ::testing::TestWithParam<SeedCase> {};
