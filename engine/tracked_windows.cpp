@@ -359,13 +359,11 @@ bool ResetTrackedWindow(TrackedWindow *slot)
 // those an earlier copy left changed.
 int ResetAllWindows()
 {
-    RestoreAllWindows();
+    RestoreAllWindows();  // marks every window it could not put back as waiting for a sweep
     int waiting = g_stampedWindowsLeft ? CountStampedWindows() : 0;
-    for (TrackedWindow &slot : g_trackedWindows) {
-        if (slot.inUse) {
-            slot.resetWaiting = 1;
+    for (int i = 0; i < MAX_TRACKED_WINDOWS; ++i) {
+        if (g_trackedWindows[i].inUse)
             ++waiting;
-        }
     }
     return waiting;
 }
